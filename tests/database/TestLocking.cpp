@@ -1,0 +1,225 @@
+#include "Table.h"
+#include "TestDb.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Lock on post and writers on several workstations, run once per engine.
+class TestLocking : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDb> m_t;
+
+    void addFax(qint64 id)
+    {
+        Table t(m_t->db(), u"FAXMN"_s);
+        t.open();
+        t.append();
+        t.field(u"FAXID"_s).setInteger(id);
+        t.field(u"STATUS"_s).setString(u"A"_s);
+        t.field(u"SENDER"_s).setString(u"ORIGINAL"_s);
+        QVERIFY(t.post());
+    }
+
+    // Holds the write lock of record 1 from another connection, as another
+    // workstation in the middle of its post would.
+    bool holdLock(QSqlDatabase& raw)
+    {
+        QSqlQuery q(raw);
+        if (TestDb::usePostgres())
+            return q.exec(u"BEGIN"_s) && q.exec(u"SELECT 1 FROM \"FAXMN\" WHERE \"RECNO_\" = 1 FOR UPDATE"_s);
+        return q.exec(u"BEGIN IMMEDIATE"_s);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        DORVEX_REQUIRE_ENGINE();
+        m_t = std::make_unique<TestDb>();
+        m_t->create();
+        addFax(1);
+        addFax(2);
+    }
+    void cleanup()
+    {
+        m_t.reset();
+        for (const QString& name : QSqlDatabase::connectionNames()) {
+            if (name.startsWith(u"raw"_s))
+                QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    void postFailsWhileAnotherHoldsTheLock()
+    {
+        {
+            QSqlDatabase raw = m_t->rawConnection(u"raw1"_s);
+            QVERIFY(holdLock(raw));
+
+            Table t(m_t->db(), u"FAXMN"_s);
+            t.open();
+            t.goTo(1);
+            t.edit();
+            t.field(u"SENDER"_s).setString(u"CHANGED"_s);
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                t.post();
+                QFAIL("the post went through a held lock");
+            } catch (const DbError& e) {
+                QCOMPARE(e.message(), u"Record lock was unsuccessful, save aborted."_s);
+                QCOMPARE(e.code(), DbError::LockFailed);
+            }
+            // Every attempt waited for the lock before giving up.
+            QVERIFY2(timer.elapsed() >= (Database::LockAttempts - 1) * Database::LockWaitMs,
+                     qPrintable(QString::number(timer.elapsed())));
+            QCOMPARE(t.state(), Table::State::Edit);
+
+            // The other workstation finishes: nothing of ours was written.
+            QSqlQuery(raw).exec(u"ROLLBACK"_s);
+            Table check(m_t->db(), u"FAXMN"_s);
+            check.open();
+            check.goTo(1);
+            QCOMPARE(check.text(u"SENDER"_s), u"ORIGINAL"_s);
+
+            // With the lock free the same edit posts.
+            QVERIFY(t.post());
+            check.refresh();
+            QCOMPARE(check.text(u"SENDER"_s), u"CHANGED"_s);
+            raw.close();
+        }
+    }
+
+    void otherRecordsStayWritable()
+    {
+        if (!TestDb::usePostgres())
+            QSKIP("the embedded engine locks the whole database");
+        QSqlDatabase raw = m_t->rawConnection(u"raw2"_s);
+        QVERIFY(holdLock(raw));
+        Table t(m_t->db(), u"FAXMN"_s);
+        t.open();
+        t.goTo(2);
+        t.edit();
+        t.field(u"SENDER"_s).setString(u"SECOND"_s);
+        QVERIFY(t.post());
+        QSqlQuery(raw).exec(u"ROLLBACK"_s);
+        raw.close();
+    }
+
+    void refusedAttempts_data()
+    {
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<bool>("posts");
+        QTest::newRow("four refusals, the fifth attempt locks") << 4 << true;
+        QTest::newRow("five refusals abort") << 5 << false;
+    }
+    void refusedAttempts()
+    {
+        QFETCH(int, refused);
+        QFETCH(bool, posts);
+        Table t(m_t->db(), u"FAXMN"_s);
+        t.open();
+        t.goTo(1);
+        t.edit();
+        t.field(u"NOTES"_s).setString(u"NOTE"_s);
+        m_t->db().refuseNextLocks(refused);
+        bool posted = false;
+        try {
+            posted = t.post();
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), Database::lockFailedMessage());
+        }
+        QCOMPARE(posted, posts);
+        m_t->db().refuseNextLocks(0);
+        Table check(m_t->db(), u"FAXMN"_s);
+        check.open();
+        check.goTo(1);
+        QCOMPARE(check.text(u"NOTES"_s), posts ? u"NOTE"_s : QString());
+    }
+
+    void failedMultiRecordWriteLeavesNothing()
+    {
+        Table t(m_t->db(), u"FAXMN"_s);
+        t.open();
+        try {
+            m_t->db().transaction([&] {
+                t.append();
+                t.field(u"FAXID"_s).setInteger(3);
+                t.post();
+                t.goTo(1);
+                t.edit();
+                t.field(u"SENDER"_s).setString(u"PARTIAL"_s);
+                m_t->db().refuseNextLocks(1);
+                t.post();
+            });
+            QFAIL("the refused lock did not abort");
+        } catch (const DbError& e) {
+            QCOMPARE(e.code(), DbError::LockFailed);
+        }
+        t.cancel();
+        Table check(m_t->db(), u"FAXMN"_s);
+        check.open();
+        check.selectTag(u"FAXID"_s);
+        QVERIFY(!check.seek(3));
+        QVERIFY(check.seek(1));
+        QCOMPARE(check.text(u"SENDER"_s), u"ORIGINAL"_s);
+        QCOMPARE(check.recordCount(), 2);
+    }
+
+    void twoProcessesKeepEachOthersFields()
+    {
+        const int count = 150;
+        auto start = [&](const QString& field, const QString& prefix) {
+            auto* p = new QProcess(this);
+            p->start(QString::fromUtf8(DORVEX_RECORD_WRITER),
+                     {m_t->dataPath(), m_t->serverId(), field, prefix, QString::number(count)});
+            return p;
+        };
+        QProcess* a = start(u"SENDER"_s, u"first-"_s);
+        QProcess* b = start(u"NOTES"_s, u"second-"_s);
+        for (QProcess* p : {a, b}) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitCode(), 0);
+            QVERIFY2(p->readAllStandardError().isEmpty(), "writer reported an error");
+        }
+        Table t(m_t->db(), u"FAXMN"_s);
+        t.open();
+        t.goTo(1);
+        QCOMPARE(t.text(u"SENDER"_s), u"first-%1"_s.arg(count - 1));
+        QCOMPARE(t.text(u"NOTES"_s), u"second-%1"_s.arg(count - 1));
+        QCOMPARE(t.text(u"STATUS"_s), u"A"_s);
+        QCOMPARE(t.recordCount(), 2);
+    }
+
+    void connectFailures()
+    {
+        Engine engine;
+        if (TestDb::usePostgres()) {
+            engine.setServerId(u"127.0.0.1:1"_s);
+            Database db(engine);
+            db.setDataPath(u"nowhere"_s);
+            try {
+                db.open();
+                QFAIL("connected to a closed port");
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().startsWith(u"Could not connect to server: 127.0.0.1:1"_s),
+                         qPrintable(e.message()));
+            }
+        } else {
+            Database db(engine);
+            db.setDataPath(m_t->dataPath() + u"missing"_s);
+            QVERIFY_THROWS_EXCEPTION(DbError, db.open());
+            QVERIFY(!QFile::exists(db.databaseFile())); // opening creates nothing
+        }
+        QVERIFY(engine.errorCode() != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocking)
+#include "TestLocking.moc"

@@ -1,0 +1,498 @@
+#include "Table.h"
+#include "TestDb.h"
+
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Table object semantics, run once per engine.
+class TestTable : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDb> m_t;
+
+    Database& db() { return m_t->db(); }
+
+    void addFax(Table& t, qint64 id, const QString& status, const QString& sender = {})
+    {
+        t.append();
+        t.field(u"FAXID"_s).setInteger(id);
+        t.field(u"STATUS"_s).setString(status);
+        t.field(u"SENDER"_s).setString(sender);
+        t.field(u"FAXNAME"_s).setString(u"F%1"_s.arg(id));
+        QVERIFY(t.post());
+    }
+
+    // The fax ids of the visible records, in the table's current order.
+    QList<qint64> ids(Table& t)
+    {
+        QList<qint64> out;
+        for (bool ok = t.first(); ok; ok = t.next())
+            out << t.field(u"FAXID"_s).asInteger();
+        return out;
+    }
+
+    void addRows(const QString& alias, const QString& field, const QStringList& values)
+    {
+        Table t(db(), alias);
+        t.open();
+        for (const QString& v : values) {
+            t.append();
+            t.field(field).setString(v);
+            QVERIFY(t.post());
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        DORVEX_REQUIRE_ENGINE();
+        m_t = std::make_unique<TestDb>();
+        m_t->create();
+    }
+    void cleanup() { m_t.reset(); }
+
+    void displayTagsOrder_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QList<qint64>>("expected");
+        // Faxes 1..8 with statuses: 1 A, 2 B, 3 C, 4 A, 5 D, 6 B, 7 C, 8 A
+        QTest::newRow("RTDISP: new first, newest first within a status, deleted last")
+            << u"RTDISP"_s << QList<qint64>{8, 4, 1, 6, 2, 7, 3};
+        QTest::newRow("RTDISPR: same statuses, oldest first") << u"RTDISPR"_s << QList<qint64>{1, 4, 8, 2, 6, 3, 7};
+        QTest::newRow("RTDISPND: without deleted") << u"RTDISPND"_s << QList<qint64>{8, 4, 1, 6, 2};
+        QTest::newRow("RTDISPRND: without deleted, oldest first") << u"RTDISPRND"_s << QList<qint64>{1, 4, 8, 2, 6};
+        QTest::newRow("RTDELETED: exactly the deleted") << u"RTDELETED"_s << QList<qint64>{3, 7};
+        QTest::newRow("FAXID: every fax, purged too") << u"FAXID"_s << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8};
+        QTest::newRow("record-number order") << QString() << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8};
+    }
+    void displayTagsOrder()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QList<qint64>, expected);
+        Table t(db(), u"FAXMN"_s, u"FaxMain"_s);
+        t.open();
+        const QStringList statuses{u"A"_s, u"B"_s, u"C"_s, u"A"_s, u"D"_s, u"B"_s, u"C"_s, u"A"_s};
+        for (int i = 0; i < statuses.size(); ++i)
+            addFax(t, i + 1, statuses[i]);
+        t.selectTag(tag);
+        QCOMPARE(t.tagName(), tag);
+        QCOMPARE(ids(t), expected);
+
+        // Backwards from the last record gives the reverse order.
+        QList<qint64> back;
+        for (bool ok = t.last(); ok; ok = t.prior())
+            back.prepend(t.field(u"FAXID"_s).asInteger());
+        QCOMPARE(back, expected);
+        QVERIFY(t.bof());
+    }
+
+    void statusChangeMovesFaxBetweenTags()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        for (int i = 1; i <= 3; ++i)
+            addFax(t, i, u"C"_s);
+        t.selectTag(u"RTDELETED"_s);
+        // The purge's pattern: take the first record until the tag is empty.
+        int rounds = 0;
+        while (t.first() && rounds < 10) {
+            t.edit();
+            t.field(u"STATUS"_s).setString(u"D"_s);
+            QVERIFY(t.post());
+            ++rounds;
+        }
+        QCOMPARE(rounds, 3);
+        QVERIFY(t.eof());
+    }
+
+    void selectTagReturnsPrevious()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        QCOMPARE(t.tagName(), QString());
+        QCOMPARE(t.selectTag(u"RTDISP"_s), QString());
+        QCOMPARE(t.selectTag(u"rtdispr"_s), u"RTDISP"_s);
+        QCOMPARE(t.selectTag(QString()), u"RTDISPR"_s);
+        try {
+            t.selectTag(u"NOSUCH"_s);
+            QFAIL("an unknown tag was selected");
+        } catch (const DbError& e) {
+            QVERIFY(e.message().contains(u"NOSUCH"_s));
+        }
+    }
+
+    void seekText_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("at");
+        QTest::newRow("exact login beside a longer one") << u"BOB"_s << true << u"BOB"_s;
+        QTest::newRow("name only begins another login") << u"BOBB"_s << true << u"BOBBY"_s;
+        QTest::newRow("prefix of both finds the first") << u"BO"_s << true << u"BOB"_s;
+        QTest::newRow("no key begins with it") << u"BOBX"_s << false << u"ALICE"_s;
+        QTest::newRow("after every key") << u"ZED"_s << false << u"ALICE"_s;
+        QTest::newRow("case matters in keys") << u"bob"_s << false << u"ALICE"_s;
+        QTest::newRow("quote and percent are text") << u"O'%"_s << true << u"O'%BRIEN"_s;
+    }
+    void seekText()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, found);
+        QFETCH(QString, at);
+        addRows(u"FAXUSR"_s, u"USER"_s, {u"BOBBY"_s, u"ALICE"_s, u"BOB"_s, u"CAROL"_s, u"O'%BRIEN"_s});
+        Table t(db(), u"FAXUSR"_s);
+        t.open();
+        t.selectTag(u"USER"_s);
+        t.first();
+        QCOMPARE(t.text(u"USER"_s), u"ALICE"_s);
+        QCOMPARE(t.seek(key), found);
+        QCOMPARE(t.text(u"USER"_s), at);
+        QCOMPARE(t.tagName(), u"USER"_s);
+    }
+
+    void seekNumeric_data()
+    {
+        QTest::addColumn<QVariant>("key");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("equal id") << QVariant(12) << true;
+        QTest::newRow("an id that begins another is not a match") << QVariant(1) << false;
+        QTest::newRow("id as text") << QVariant(u"123"_s) << true;
+        QTest::newRow("missing id") << QVariant(999) << false;
+    }
+    void seekNumeric()
+    {
+        QFETCH(QVariant, key);
+        QFETCH(bool, found);
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        for (qint64 id : {123, 12, 7})
+            addFax(t, id, u"A"_s);
+        t.selectTag(u"FAXID"_s);
+        t.first();
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 7);
+        QCOMPARE(t.seek(key), found);
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), found ? key.toLongLong() : 7);
+    }
+
+    void userFaxKey()
+    {
+        Table rt(db(), u"FAXRT"_s);
+        rt.open();
+        for (const auto& [id, user] : {std::pair{5, u"BOBBY"_s}, {5, u"BOB"_s}, {15, u"BOB"_s}}) {
+            rt.append();
+            rt.field(u"FAXID"_s).setInteger(id);
+            rt.field(u"SHORTN"_s).setString(user);
+            QVERIFY(rt.post());
+        }
+        rt.selectTag(u"USERFAX"_s);
+        QVERIFY(rt.seek(u"         5BOB"_s));
+        QCOMPARE(rt.currentKey().toString(), u"         5BOB"_s);
+        QVERIFY(rt.seek(u"        15BOB"_s));
+        QCOMPARE(rt.field(u"FAXID"_s).asInteger(), 15);
+        QVERIFY(!rt.seek(u"         5CAROL"_s));
+
+        // All copies of one fax are adjacent on FAXID.
+        rt.selectTag(u"FAXID"_s);
+        QVERIFY(rt.seek(5));
+        int copies = 0;
+        while (!rt.eof() && rt.field(u"FAXID"_s).asInteger() == 5) {
+            ++copies;
+            rt.next();
+        }
+        QCOMPARE(copies, 2);
+    }
+
+    void scopeListsExactlyOneGroup()
+    {
+        Table ug(db(), u"FAXUG"_s);
+        ug.open();
+        for (const auto& [g, u] : {std::pair{u"SALES"_s, u"ANN"_s}, {u"SALES2"_s, u"BEN"_s}, {u"ADMIN"_s, u"CY"_s},
+                                   {u"SALES"_s, u"DAN"_s}}) {
+            ug.append();
+            ug.field(u"GROUP"_s).setString(g);
+            ug.field(u"USER"_s).setString(u);
+            QVERIFY(ug.post());
+        }
+        ug.selectTag(u"GROUP"_s);
+        ug.setScope(u"SALES"_s, u"SALES"_s);
+        QStringList users;
+        for (bool ok = ug.first(); ok; ok = ug.next())
+            users << ug.text(u"USER"_s);
+        QCOMPARE(users, (QStringList{u"ANN"_s, u"DAN"_s}));
+        QVERIFY(!ug.seek(u"ADMIN"_s));
+        ug.clearScope();
+        QVERIFY(ug.seek(u"ADMIN"_s));
+    }
+
+    void markedRecordsSkippedButSeenDirectly()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        for (int i = 1; i <= 4; ++i)
+            addFax(t, i, u"A"_s);
+        t.selectTag(u"RTDISPR"_s);
+        QVERIFY(t.seek(u"A0000000002"_s));
+        t.markDeleted();
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 3); // moved to the next
+        QCOMPARE(ids(t), (QList<qint64>{1, 3, 4}));
+        QCOMPARE(t.recordCount(), 4);
+        QVERIFY(!t.seek(u"A0000000002"_s));
+
+        // The direct calls see it and leave the table object alone.
+        t.first();
+        QVERIFY(t.directTop());
+        QList<qint64> raw;
+        QList<bool> marks;
+        while (!t.directEof()) {
+            raw << t.directField(u"FAXID"_s).toLongLong();
+            marks << t.directDeleted();
+            t.directSkip();
+        }
+        QCOMPARE(raw, (QList<qint64>{1, 2, 3, 4}));
+        QCOMPARE(marks, (QList<bool>{false, true, false, false}));
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 1);
+        QVERIFY(t.directBottom());
+        QCOMPARE(t.directField(u"FAXID"_s), u"4"_s);
+
+        // A direct seek re-synchronises the table object.
+        QVERIFY(t.directSeek(u"A0000000002"_s));
+        QVERIFY(t.directDeleted());
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 2);
+        QVERIFY(t.isMarked());
+    }
+
+    void endsAndEmptyTable()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        t.selectTag(u"RTDISP"_s);
+        QVERIFY(!t.first());
+        QVERIFY(t.eof() && t.bof());
+        QCOMPARE(t.recNo(), 0);
+        QCOMPARE(t.recordCount(), 0);
+        QCOMPARE(t.text(u"STATUS"_s), QString());
+        QVERIFY(!t.next());
+        QVERIFY(!t.prior());
+
+        addFax(t, 1, u"A"_s);
+        addFax(t, 2, u"B"_s);
+        QVERIFY(t.first());
+        QVERIFY(t.recNo() > 0);
+        QVERIFY(t.next());
+        QVERIFY(!t.next());
+        QVERIFY(t.eof());
+        QCOMPARE(t.recNo(), 0);
+        QCOMPARE(t.text(u"STATUS"_s), QString());
+        QVERIFY(t.prior()); // back from the end reaches the last record
+        QCOMPARE(t.text(u"STATUS"_s), u"B"_s);
+        QVERIFY(t.goTo(1));
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 1);
+        QVERIFY(!t.goTo(99));
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 1);
+    }
+
+    void moveOffEditedRecordPostsIt()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        addFax(t, 1, u"A"_s);
+        addFax(t, 2, u"A"_s);
+        t.selectTag(u"FAXID"_s);
+        t.first();
+        t.edit();
+        t.field(u"SENDER"_s).setString(u"ACME"_s);
+        QVERIFY(t.next());
+        QCOMPARE(t.state(), Table::State::Browse);
+
+        Table other(db(), u"FAXMN"_s);
+        other.open();
+        other.selectTag(u"FAXID"_s);
+        QVERIFY(other.seek(1));
+        QCOMPARE(other.text(u"SENDER"_s), u"ACME"_s);
+    }
+
+    void beforeWriteStepCancels()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        addFax(t, 1, u"A"_s, u"OLD"_s);
+        int asked = 0;
+        t.setBeforePost([&](Table&) {
+            ++asked;
+            return false;
+        });
+        t.first();
+        t.edit();
+        t.field(u"SENDER"_s).setString(u"NEW"_s);
+        QVERIFY(!t.post());
+        QCOMPARE(asked, 1);
+        QCOMPARE(t.state(), Table::State::Edit);
+        QVERIFY(!t.next()); // the move is refused with the write
+        QCOMPARE(asked, 2);
+        t.cancel();
+        QCOMPARE(t.text(u"SENDER"_s), u"OLD"_s);
+        t.setBeforePost({});
+        t.refresh();
+        QCOMPARE(t.text(u"SENDER"_s), u"OLD"_s);
+    }
+
+    void unknownFieldMessage()
+    {
+        Table t(db(), u"FAXMN"_s, u"FaxMain"_s);
+        t.open();
+        try {
+            t.field(u"NOPE"_s);
+            QFAIL("an unknown field was found");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), u"FaxMain: Field 'NOPE' not found"_s);
+            QCOMPARE(e.code(), DbError::FieldNotFound);
+        }
+        QCOMPARE(db().engine().errorCode(), int(DbError::FieldNotFound));
+        db().engine().setErrorCode(0);
+        QCOMPARE(db().engine().errorCode(), 0);
+    }
+
+    void characterWidthAndBlanks_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("assigned");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("cut to width 1") << u"STATUS"_s << u"ABC"_s << u"A"_s;
+        QTest::newRow("trailing blanks dropped") << u"SENDER"_s << u"ACME   "_s << u"ACME"_s;
+        QTest::newRow("blank reads empty") << u"SENDER"_s << u"     "_s << QString();
+        QTest::newRow("leading blanks kept") << u"SENDER"_s << u"  ACME"_s << u"  ACME"_s;
+        QTest::newRow("60 of 70") << u"REMOTEID"_s << QString(70, u'x') << QString(60, u'x');
+        QTest::newRow("exactly the width") << u"NOTES"_s << QString(200, u'n') << QString(200, u'n');
+        QTest::newRow("non-Latin text") << u"SENDER"_s << u"Łódź Ünïcødé"_s << u"Łódź Ünïcødé"_s;
+    }
+    void characterWidthAndBlanks()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, assigned);
+        QFETCH(QString, read);
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        t.append();
+        t.field(field).setString(assigned);
+        QVERIFY(t.post());
+        t.first();
+        QCOMPARE(t.text(field), read);
+    }
+
+    void numbersDatesAndFlags()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        t.append();
+        t.field(u"FAXID"_s).setString(u" 42 "_s);
+        t.field(u"ROUTED"_s).setBoolean(true);
+        t.field(u"RECDATE"_s).setDate(QDate(2026, 3, 7));
+        QVERIFY(t.post());
+        t.append();
+        QVERIFY(t.post());
+        t.first();
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 42);
+        QCOMPARE(t.field(u"FAXID"_s).asString(), u"42"_s);
+        QVERIFY(t.field(u"ROUTED"_s).asBoolean());
+        QCOMPARE(t.field(u"RECDATE"_s).asDate(), QDate(2026, 3, 7));
+        QCOMPARE(t.field(u"RECDATE"_s).asString(), u"3/7/2026"_s);
+        t.next();
+        QVERIFY(t.field(u"RECDATE"_s).isEmpty());
+        QVERIFY(!t.field(u"RECDATE"_s).asDate().isValid());
+        QCOMPARE(t.field(u"RECDATE"_s).asString(), QString());
+        QCOMPARE(t.field(u"PAGES"_s).asInteger(), 0);
+        QVERIFY(!t.field(u"ROUTED"_s).asBoolean());
+        t.edit();
+        QVERIFY_THROWS_EXCEPTION(DbError, t.field(u"PAGES"_s).setString(u"many"_s));
+        t.cancel();
+        QVERIFY_THROWS_EXCEPTION(DbError, t.field(u"PAGES"_s).setInteger(3)); // not editing
+    }
+
+    void memoAndBlobRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("annot");
+        QByteArray binary(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            binary[i] = char(i);
+        QByteArray big(3 * 1024 * 1024 + 7, '\0');
+        for (int i = 0; i < big.size(); ++i)
+            big[i] = char((i * 31) ^ (i >> 8));
+        QTest::newRow("every byte value") << binary << u"line one\r\nline two\r\n"_s;
+        QTest::newRow("3 MB page") << big << QString(100000, u'a');
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("text with quotes and backslashes") << QByteArray("\\x00'\"") << u"O'Brien \\ \"x\" ✓"_s;
+    }
+    void memoAndBlobRoundTrip()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(QString, annot);
+        {
+            Table t(db(), u"FAXIMG"_s);
+            t.open();
+            t.append();
+            t.field(u"FAXNAME"_s).setString(u"F1.001"_s);
+            t.field(u"IMAGE"_s).setBytes(image);
+            t.field(u"ANNOT"_s).setString(annot);
+            QVERIFY(t.post());
+        }
+        Table t(db(), u"FAXIMG"_s);
+        t.open();
+        t.selectTag(u"FAXNAME"_s);
+        QVERIFY(t.seek(u"F1.001"_s));
+        QCOMPARE(t.field(u"IMAGE"_s).asBytes(), image.isNull() ? QByteArray("") : image);
+        QCOMPARE(t.field(u"ANNOT"_s).asString(), annot.isNull() ? u""_s : annot);
+
+        // Replacing the memo leaves the blob as it was.
+        t.edit();
+        t.field(u"ANNOT"_s).setString(u"changed"_s);
+        QVERIFY(t.post());
+        t.refresh();
+        QCOMPARE(t.field(u"ANNOT"_s).asString(), u"changed"_s);
+        QCOMPARE(t.field(u"IMAGE"_s).asBytes().size(), image.size());
+    }
+
+    void controlsSignals()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        addFax(t, 1, u"A"_s);
+        addFax(t, 2, u"A"_s);
+        QSignalSpy moved(&t, &Table::recordChanged);
+        QSignalSpy reset(&t, &Table::dataSetChanged);
+        t.disableControls();
+        t.first();
+        t.next();
+        QCOMPARE(moved.count(), 0);
+        QVERIFY(t.controlsDisabled());
+        t.enableControls();
+        QCOMPARE(reset.count(), 1);
+        t.prior();
+        QCOMPARE(moved.count(), 1);
+    }
+
+    void anotherWorkstationsChangesShowOnReread()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        addFax(t, 1, u"A"_s);
+        Engine otherEngine;
+        auto other = m_t->openAnother(otherEngine);
+        Table o(*other, u"FAXMN"_s);
+        o.open();
+        o.first();
+        o.edit();
+        o.field(u"STATUS"_s).setString(u"B"_s);
+        QVERIFY(o.post());
+        t.refresh();
+        QCOMPARE(t.text(u"STATUS"_s), u"B"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "TestTable.moc"

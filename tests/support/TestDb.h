@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Database.h"
+#include "Engine.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A fresh, empty fax database for one test, on the engine the test run asks
+// for: DORVEX_TEST_ENGINE=sqlite (a temporary data directory) or pg (a new
+// database on the server in DORVEX_TEST_PGSERVER).
+class TestDb
+{
+public:
+    static bool usePostgres();
+    static QString pgServer();
+    // Why this run cannot use its engine, or empty. With DORVEX_REQUIRE_PG
+    // set a missing server is a failure, not a skip.
+    static QString unavailableReason();
+
+    TestDb();
+    ~TestDb();
+
+    // Creates the database and its tables. Throws DbError.
+    void create(bool withTables = true);
+
+    Engine& engine() { return *m_engine; }
+    Database& db() { return *m_db; }
+    QString dataPath() const { return m_dataPath; }
+    QString serverId() const { return usePostgres() ? pgServer() : QString(); }
+
+    // Another workstation on the same data: its own engine and connection.
+    std::unique_ptr<Database> openAnother(Engine& engine) const;
+
+    // The same data reached through raw Qt SQL, for checks from outside.
+    QSqlDatabase rawConnection(const QString& name) const;
+
+    // dorvexdb-style arguments naming this database: DATA_PATH [--server ADDRESS]
+    QStringList locationArgs() const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_dataPath;
+    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<Database> m_db;
+};
+
+#define DORVEX_REQUIRE_ENGINE()                                                                             \
+    do {                                                                                                    \
+        const QString reason = TestDb::unavailableReason();                                                 \
+        if (!reason.isEmpty()) {                                                                            \
+            if (qEnvironmentVariableIsSet("DORVEX_REQUIRE_PG"))                                             \
+                QFAIL(qPrintable(reason));                                                                  \
+            QSKIP(qPrintable(reason));                                                                      \
+        }                                                                                                   \
+    } while (false)
