@@ -167,6 +167,7 @@ void Database::connect(bool create)
 void Database::close()
 {
     m_statements.clear();
+    m_connection = QSqlDatabase();
     if (QSqlDatabase::contains(m_connectionName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -178,9 +179,12 @@ void Database::close()
 
 QSqlDatabase Database::connection()
 {
-    if (!isOpen())
-        open();
-    return QSqlDatabase::database(m_connectionName, false);
+    if (!m_connection.isOpen()) {
+        if (!isOpen())
+            open();
+        m_connection = QSqlDatabase::database(m_connectionName, false);
+    }
+    return m_connection;
 }
 
 QString Database::quote(const QString& identifier) const
@@ -248,15 +252,16 @@ bool Database::tryLock(const QString& table, qint64 recno)
         QThread::msleep(10);
         return false;
     }
-    QSqlQuery q(connection());
     if (!isPostgres()) {
-        if (q.exec(u"BEGIN IMMEDIATE"_s))
+        QSqlQuery& begin = prepared(u"BEGIN IMMEDIATE"_s);
+        if (begin.exec())
             return true;
-        const QString native = q.lastError().nativeErrorCode();
+        const QString native = begin.lastError().nativeErrorCode();
         if (native == u"5"_s || native == u"6"_s)
             return false;
-        fail(q, u"BEGIN IMMEDIATE"_s);
+        fail(begin, u"BEGIN IMMEDIATE"_s);
     }
+    QSqlQuery q(connection());
     if (!q.exec(u"BEGIN"_s))
         fail(q, u"BEGIN"_s);
     if (!q.exec(u"SET LOCAL lock_timeout = '%1ms'"_s.arg(LockWaitMs)))
@@ -293,12 +298,15 @@ void Database::lockOrFail(const QString& table, qint64 recno)
 
 void Database::runLocked(const QString& table, qint64 recno, const std::function<void()>& body)
 {
+    ++m_writeGeneration;
     lockOrFail(table, recno);
     ++m_txDepth;
     try {
         body();
         --m_txDepth;
-        exec(u"COMMIT"_s);
+        QSqlQuery& commit = prepared(u"COMMIT"_s);
+        if (!commit.exec())
+            fail(commit, u"COMMIT"_s);
     } catch (...) {
         m_txDepth = 0;
         QSqlQuery q(connection());
@@ -328,5 +336,6 @@ void Database::lockedWrite(const QString& table, qint64 recno, const std::functi
     }
     if (!tryRowLock(table, recno))
         m_engine.fail(lockFailedMessage(), DbError::LockFailed);
+    ++m_writeGeneration;
     body();
 }

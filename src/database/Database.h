@@ -77,6 +77,10 @@ public:
 
     bool tableExists(const QString& table);
 
+    // Counts the writes made through this database; read-ahead buffers of
+    // table objects are dropped when it moves.
+    quint64 writeGeneration() const { return m_writeGeneration; }
+
 private:
     void connect(bool create);
     bool tryLock(const QString& table, qint64 recno);
@@ -88,7 +92,9 @@ private:
     QString m_objectName;
     QString m_dataPath;
     QString m_connectionName;
+    QSqlDatabase m_connection;
     QHash<QString, QSqlQuery> m_statements;
     int m_refuseLocks = 0;
     int m_txDepth = 0;
+    quint64 m_writeGeneration = 0;
 };

@@ -14,6 +14,11 @@ QString TagDef::indexName(const QString& table) const
 
 int TableDef::fieldIndex(const QString& name) const
 {
+    // Callers nearly always spell names as defined: try that first.
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == name)
+            return i;
+    }
     for (int i = 0; i < fields.size(); ++i) {
         if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;

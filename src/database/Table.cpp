@@ -46,11 +46,18 @@ QVariant fromStorage(const FieldDef& f, const QVariant& v)
     switch (f.type) {
     case FieldType::Character:
     case FieldType::Date:
+        if (v.typeId() == QMetaType::QString) {
+            const QString& s = *static_cast<const QString*>(v.constData());
+            if (s.isEmpty() || !s.back().isSpace())
+                return v; // the common case: shared, not copied
+        }
         return rtrim(v.toString());
     case FieldType::Memo:
         return nonNull(v.toString());
     case FieldType::Numeric:
-        return f.isInteger() ? QVariant(v.toLongLong()) : QVariant(v.toDouble());
+        if (f.isInteger())
+            return v.typeId() == QMetaType::LongLong ? v : QVariant(v.toLongLong());
+        return v.typeId() == QMetaType::Double ? v : QVariant(v.toDouble());
     case FieldType::Logical:
         return QVariant(qint64(v.toLongLong() != 0 ? 1 : 0));
     case FieldType::Blob: {
@@ -253,12 +260,8 @@ Table::Table(Database& db, const QString& alias, QString objectName, QObject* pa
     if (!m_def)
         m_db.engine().fail(u"%1: Table '%2' not found"_s.arg(name(), alias), DbError::NoTable);
     m_table = m_db.quote(m_def->alias);
-    for (int i = 0; i < m_def->fields.size(); ++i) {
-        if (!m_def->fields[i].isLazy()) {
-            m_eagerFields.append(i);
-            m_eagerColumns += u", "_s + m_db.quote(m_def->fields[i].name);
-        }
-    }
+    for (int i = 0; i < m_def->fields.size(); ++i)
+        (m_def->fields[i].isLazy() ? m_lazyFields : m_eagerFields).append(i);
     m_modified.resize(m_def->fields.size());
 }
 
@@ -309,6 +312,7 @@ QString Table::selectTag(const QString& tagName)
     if (t != m_tag) {
         m_tag = t;
         m_sql.clear();
+        m_writeSql.clear();
         m_scoped = false;
         // The current record stays current; its key in the new order is re-read.
         if (m_cur.onRecord)
@@ -332,14 +336,20 @@ Field Table::field(const QString& fieldName)
     return Field(this, i);
 }
 
-QString Table::directField(const QString& fieldName) const
+QString Table::directField(const QString& fieldName)
 {
     const int i = indexOf(fieldName);
     if (i < 0)
-        throw DbError(u"%1: Field '%2' not found"_s.arg(name(), fieldName), DbError::FieldNotFound);
-    if (!m_raw.onRecord || m_def->fields[i].isLazy())
-        return {};
+        m_db.engine().fail(u"%1: Field '%2' not found"_s.arg(name(), fieldName), DbError::FieldNotFound);
     const FieldDef& f = m_def->fields[i];
+    if (!m_raw.onRecord || f.isLazy())
+        return {};
+    if (!m_rawFields.contains(i)) {
+        // From now on the direct position reads this field too.
+        m_rawFields.append(i);
+        m_sql.clear();
+        fetchByRecno(m_raw, m_raw.recno);
+    }
     const QVariant& v = m_raw.values[i];
     if (f.type == FieldType::Numeric)
         return f.isInteger() ? QString::number(v.toLongLong()) : QString::number(v.toDouble(), 'g', 15);
@@ -370,6 +380,7 @@ void Table::setValue(int index, const QVariant& storage)
 
 void Table::blank(Cursor& c) const
 {
+    c.keyStale = false;
     c.onRecord = false;
     c.recno = 0;
     c.marked = false;
@@ -379,22 +390,71 @@ void Table::blank(Cursor& c) const
         c.values[i] = blankValue(m_def->fields[i]);
 }
 
-void Table::fillFromQuery(Cursor& c, QSqlQuery& q)
+Table::Row Table::readRow(QSqlQuery& q, const QVector<int>& fields) const
 {
-    blank(c);
+    Row r;
+    r.recno = q.value(0).toLongLong();
+    r.marked = q.value(1).toLongLong() != 0;
+    r.key = q.value(2);
+    r.values.resize(fields.size());
+    for (int j = 0; j < fields.size(); ++j)
+        r.values[j] = fromStorage(m_def->fields[fields[j]], q.value(3 + j));
+    return r;
+}
+
+void Table::fill(Cursor& c, const Row& row)
+{
+    if (c.values.size() != m_def->fields.size())
+        blank(c);
+    c.keyStale = false;
     c.onRecord = true;
-    c.recno = q.value(0).toLongLong();
-    c.marked = q.value(1).toLongLong() != 0;
-    const QVariant key = q.value(2);
+    c.recno = row.recno;
+    c.marked = row.marked;
     // A record that has left the tag keeps the key it had, so that a move
     // from it goes on from where it stood.
-    if (!key.isNull())
-        c.key = key;
-    for (int j = 0; j < m_eagerFields.size(); ++j) {
-        const int i = m_eagerFields[j];
-        c.values[i] = fromStorage(m_def->fields[i], q.value(3 + j));
+    if (!row.key.isNull())
+        c.key = row.key;
+    for (int i : m_lazyFields) {
+        if (c.loaded[i]) {
+            c.values[i] = blankValue(m_def->fields[i]);
+            c.loaded[i] = false;
+        }
+    }
+    const QVector<int>& fields = fieldsOf(c);
+    for (int j = 0; j < fields.size(); ++j) {
+        const int i = fields[j];
+        c.values[i] = row.values[j];
         c.loaded[i] = true;
     }
+}
+
+void Table::readKey(Cursor& c)
+{
+    c.keyStale = false;
+    if (!m_tag)
+        return;
+    QSqlQuery& q = m_db.run(u"SELECT %1 FROM %2 WHERE \"RECNO_\" = ?"_s.arg(m_db.quote(m_tag->keyColumn()), m_table),
+                            {c.recno});
+    // A record that has left the tag keeps the key it had.
+    if (q.next() && !q.value(0).isNull())
+        c.key = q.value(0);
+    q.finish();
+}
+
+void Table::startRun(Cursor& c)
+{
+    c.learned = c.run;
+    c.run = 0;
+    c.ahead.clear();
+}
+
+void Table::keepAhead(Cursor& c, QList<Row>& rows, bool forward)
+{
+    rows.removeFirst();
+    c.ahead = std::move(rows);
+    c.aheadForward = forward;
+    c.aheadGeneration = m_db.writeGeneration();
+    c.aheadTime.start();
 }
 
 void Table::loadLazy(Cursor& c, int index)
@@ -407,9 +467,10 @@ void Table::loadLazy(Cursor& c, int index)
     q.finish();
 }
 
-const QString& Table::sqlFor(Op op, bool visibleOnly, bool scoped)
+const QString& Table::sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scoped)
 {
-    const int cacheKey = int(op) | (visibleOnly ? 0x100 : 0) | (scoped ? 0x200 : 0);
+    const bool raw = &c == &m_raw;
+    const int cacheKey = int(op) | (visibleOnly ? 0x100 : 0) | (scoped ? 0x200 : 0) | (raw ? 0x400 : 0);
     auto it = m_sql.constFind(cacheKey);
     if (it != m_sql.constEnd())
         return it.value();
@@ -462,43 +523,71 @@ const QString& Table::sqlFor(Op op, bool visibleOnly, bool scoped)
     QString order;
     if (op != OpByRecno) {
         const QString dir = descending ? u" DESC"_s : QString();
-        order = m_tag ? u" ORDER BY %1%2, \"RECNO_\"%2 LIMIT 1"_s.arg(key, dir)
-                      : u" ORDER BY \"RECNO_\"%1 LIMIT 1"_s.arg(dir);
+        order = m_tag ? u" ORDER BY %1%2, \"RECNO_\"%2 LIMIT ?"_s.arg(key, dir)
+                      : u" ORDER BY \"RECNO_\"%1 LIMIT ?"_s.arg(dir);
     }
-    // Columns: record number, deletion mark, key, then the eager fields.
+    // Columns: record number, deletion mark, key, then the cursor's fields.
+    const QString columns = fieldColumns(fieldsOf(c));
     const QString sql = u"SELECT \"RECNO_\", \"DELMARK_\", %1%2 FROM %3%4%5"_s.arg(
-        key, m_eagerColumns, from, where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s), order);
+        key, columns, from, where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s), order);
     return m_sql.insert(cacheKey, sql).value();
 }
 
-bool Table::fetch(Cursor& c, Op op, bool visibleOnly, bool scoped, const QVariantList& binds)
+QString Table::fieldColumns(const QVector<int>& fields) const
+{
+    QString columns;
+    for (int i : fields)
+        columns += u", "_s + m_db.quote(m_def->fields[i].name);
+    return columns;
+}
+
+int Table::fetchRows(const Cursor& c, QList<Row>& out, Op op, bool visibleOnly, bool scoped,
+                     const QVariantList& binds, int limit)
 {
     QVariantList all;
     if (scoped && m_tag && op != OpByRecno)
         all << m_scopeLow << m_scopeHigh;
     all += binds;
-    QSqlQuery& q = m_db.run(sqlFor(op, visibleOnly, scoped), all);
-    const bool found = q.next();
-    if (found)
-        fillFromQuery(c, q);
+    if (op != OpByRecno)
+        all << limit;
+    QSqlQuery& q = m_db.run(sqlFor(c, op, visibleOnly, scoped), all);
+    const QVector<int>& fields = fieldsOf(c);
+    int n = 0;
+    while (q.next()) {
+        out.append(readRow(q, fields));
+        ++n;
+    }
     q.finish();
-    return found;
+    return n;
+}
+
+bool Table::fetch(Cursor& c, Op op, bool visibleOnly, bool scoped, const QVariantList& binds)
+{
+    QList<Row> rows;
+    if (fetchRows(c, rows, op, visibleOnly, scoped, binds, 1) == 0)
+        return false;
+    fill(c, rows.first());
+    return true;
 }
 
 bool Table::fetchByRecno(Cursor& c, qint64 recno)
 {
+    c.ahead.clear();
     return fetch(c, OpByRecno, false, false, {recno});
 }
 
 bool Table::edge(Cursor& c, bool top, bool visibleOnly, bool scoped)
 {
-    const bool found = fetch(c, top ? OpFirst : OpLast, visibleOnly, scoped, {});
-    if (!found) {
+    startRun(c);
+    QList<Row> rows;
+    if (fetchRows(c, rows, top ? OpFirst : OpLast, visibleOnly, scoped, {}, 1 + std::min(c.learned, MaxAhead)) == 0) {
         blank(c);
         c.key = QVariant();
         c.eof = c.bof = true;
         return false;
     }
+    fill(c, rows.first());
+    keepAhead(c, rows, top);
     c.eof = false;
     c.bof = top;
     return true;
@@ -515,18 +604,32 @@ bool Table::step(Cursor& c, bool forward, bool visibleOnly, bool scoped)
         c.bof = false;
         return found;
     }
-    bool found = false;
+    ++c.run;
+    if (c.keyStale)
+        readKey(c);
+    if (!c.ahead.isEmpty() && c.aheadForward == forward && c.aheadGeneration == m_db.writeGeneration() &&
+        c.aheadTime.elapsed() < AheadMaxAgeMs) {
+        fill(c, c.ahead.takeFirst());
+        c.eof = c.bof = false;
+        return true;
+    }
+    c.ahead.clear();
+    // Expect as many more steps as the previous run took, or as many as
+    // this one has taken so far.
+    const int limit = 1 + std::clamp(std::max(c.learned - c.run, c.run - 1), 0, MaxAhead);
+    QList<Row> rows;
     if (m_tag) {
         const QVariant key = c.key;
-        found = fetch(c, forward ? OpNextSame : OpPriorSame, visibleOnly, scoped, {key, c.recno});
-        if (!found)
-            found = fetch(c, forward ? OpNextAfter : OpPriorBefore, visibleOnly, scoped, {key});
+        if (fetchRows(c, rows, forward ? OpNextSame : OpPriorSame, visibleOnly, scoped, {key, c.recno}, limit) < limit)
+            fetchRows(c, rows, forward ? OpNextAfter : OpPriorBefore, visibleOnly, scoped, {key},
+                      limit - int(rows.size()));
     } else {
-        found = fetch(c, forward ? OpNextAfter : OpPriorBefore, visibleOnly, false, {c.recno});
+        fetchRows(c, rows, forward ? OpNextAfter : OpPriorBefore, visibleOnly, false, {c.recno}, limit);
     }
-    if (found) {
-        c.eof = false;
-        c.bof = false;
+    if (!rows.isEmpty()) {
+        fill(c, rows.first());
+        keepAhead(c, rows, forward);
+        c.eof = c.bof = false;
         return true;
     }
     if (forward) {
@@ -569,14 +672,16 @@ bool Table::seekInto(Cursor& c, const QVariant& key, bool visibleOnly, bool scop
         return true;
     }
     const QVariant param = keyParam(key);
-    Cursor probe;
-    blank(probe);
-    if (!fetch(probe, OpSeek, visibleOnly, scoped, {param}))
+    QList<Row> rows;
+    const int learned = c.run;
+    if (fetchRows(c, rows, OpSeek, visibleOnly, scoped, {param}, 1 + std::min(learned, MaxAhead)) == 0)
         return false;
-    if (!m_tag->numeric && !probe.key.toString().startsWith(param.toString()))
+    if (!m_tag->numeric && !rows.first().key.toString().startsWith(param.toString()))
         return false;
-    probe.eof = probe.bof = false;
-    c = probe;
+    startRun(c);
+    fill(c, rows.first());
+    keepAhead(c, rows, true);
+    c.eof = c.bof = false;
     return true;
 }
 
@@ -685,6 +790,13 @@ qint64 Table::recordCount()
     return n;
 }
 
+QVariant Table::currentKey()
+{
+    if (m_cur.keyStale)
+        readKey(m_cur);
+    return m_cur.key;
+}
+
 void Table::append()
 {
     requireOpen();
@@ -715,48 +827,60 @@ bool Table::post()
     if (m_beforePost && !m_beforePost(*this))
         return false;
 
+    const qint64 recno = m_cur.recno;
     if (m_state == State::Insert) {
-        QStringList cols;
-        QStringList marks;
-        QVariantList values;
-        for (int i = 0; i < m_def->fields.size(); ++i) {
-            cols << m_db.quote(m_def->fields[i].name);
-            marks << u"?"_s;
-            values << m_cur.values[i];
+        QString& sql = m_writeSql[~quint64(0)];
+        if (sql.isEmpty()) {
+            QStringList cols;
+            QStringList marks;
+            for (const FieldDef& f : m_def->fields) {
+                cols << m_db.quote(f.name);
+                marks << u"?"_s;
+            }
+            sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(m_table, cols.join(u", "_s), marks.join(u", "_s));
+            if (m_db.isPostgres())
+                sql += u" RETURNING \"RECNO_\""_s;
         }
-        const QString sql = u"INSERT INTO %1 (%2) VALUES (%3) RETURNING \"RECNO_\""_s.arg(
-            m_table, cols.join(u", "_s), marks.join(u", "_s));
-        qint64 recno = 0;
+        const QVariantList values(m_cur.values.cbegin(), m_cur.values.cend());
+        qint64 newRecno = 0;
         m_db.lockedWrite(m_def->alias, 0, [&] {
             QSqlQuery& q = m_db.run(sql, values);
-            if (!q.next())
-                m_db.fail(q, sql);
-            recno = q.value(0).toLongLong();
+            newRecno = m_db.isPostgres() ? (q.next() ? q.value(0).toLongLong() : 0) : q.lastInsertId().toLongLong();
             q.finish();
         });
-        m_state = State::Browse;
-        fetchByRecno(m_cur, recno);
+        if (newRecno <= 0)
+            m_db.engine().fail(u"%1: the new record was not stored"_s.arg(name()));
+        m_cur.recno = newRecno;
+        m_cur.marked = false;
+        m_cur.onRecord = true;
     } else {
-        QStringList sets;
+        quint64 mask = 0;
         QVariantList values;
         for (int i = 0; i < m_def->fields.size(); ++i) {
             if (m_modified[i]) {
-                sets << m_db.quote(m_def->fields[i].name) + u" = ?"_s;
+                mask |= quint64(1) << i;
                 values << m_cur.values[i];
             }
         }
-        const qint64 recno = m_cur.recno;
-        if (!sets.isEmpty()) {
+        if (mask != 0) {
+            QString& sql = m_writeSql[mask];
+            if (sql.isEmpty()) {
+                QStringList sets;
+                for (int i = 0; i < m_def->fields.size(); ++i) {
+                    if (mask & (quint64(1) << i))
+                        sets << m_db.quote(m_def->fields[i].name) + u" = ?"_s;
+                }
+                sql = u"UPDATE %1 SET %2 WHERE \"RECNO_\" = ?"_s.arg(m_table, sets.join(u", "_s));
+            }
             values << recno;
-            const QString sql =
-                u"UPDATE %1 SET %2 WHERE \"RECNO_\" = ?"_s.arg(m_table, sets.join(u", "_s));
-            m_db.lockedWrite(m_def->alias, recno, [&] { m_db.run(sql, values); });
+            m_db.lockedWrite(m_def->alias, recno, [&] { m_db.run(sql, values).finish(); });
         }
-        m_state = State::Browse;
-        // Re-read: other workstations' changes to the other fields show, and
-        // the key follows the new values.
-        fetchByRecno(m_cur, recno);
     }
+    m_state = State::Browse;
+    m_cur.ahead.clear();
+    // The buffer holds the record as written. Its position in the tag is
+    // computed by the engine and read before the next step needs it.
+    m_cur.keyStale = m_tag != nullptr;
     m_cur.eof = m_cur.bof = false;
     m_modified.fill(false);
     moved();
@@ -792,6 +916,7 @@ void Table::markDeleted()
     const QString sql = u"UPDATE %1 SET \"DELMARK_\" = 1 WHERE \"RECNO_\" = ?"_s.arg(m_table);
     m_db.lockedWrite(m_def->alias, recno, [&] { m_db.run(sql, {recno}); });
     m_cur.marked = true;
+    m_cur.ahead.clear();
     if (!step(m_cur, true, true, m_scoped))
         edge(m_cur, false, true, m_scoped);
     moved();
@@ -848,7 +973,9 @@ bool Table::directSeek(const QVariant& key)
     const bool found = seekInto(m_raw, key, false, false);
     if (found) {
         // Re-synchronise the table object on the record found.
-        m_cur = m_raw;
+        fetchByRecno(m_cur, m_raw.recno);
+        m_cur.key = m_raw.key;
+        m_cur.eof = m_cur.bof = false;
         moved();
     }
     return found;

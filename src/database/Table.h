@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QVariant>
@@ -100,7 +101,7 @@ public:
     // Highest record number: every record ever appended, marked ones included.
     qint64 recordCount();
     bool isMarked() const { return m_cur.onRecord && m_cur.marked; }
-    QVariant currentKey() const { return m_cur.key; }
+    QVariant currentKey();
 
     void append();
     void edit();
@@ -132,7 +133,7 @@ public:
     bool directEof() const { return m_raw.eof; }
     bool directDeleted() const { return m_raw.onRecord && m_raw.marked; }
     qint64 directRecNo() const { return m_raw.onRecord ? m_raw.recno : 0; }
-    QString directField(const QString& name) const;
+    QString directField(const QString& name);
 
 Q_SIGNALS:
     void recordChanged();  // the current record changed while controls are enabled
@@ -140,6 +141,23 @@ Q_SIGNALS:
 
 private:
     friend class Field;
+
+    // One record as read, eager fields only.
+    struct Row
+    {
+        qint64 recno = 0;
+        bool marked = false;
+        QVariant key;
+        QVector<QVariant> values;
+    };
+
+    // Read-ahead: a step fetches the records after it in one query and
+    // serves the next steps from them, as long as they are young (other
+    // workstations' changes show within AheadMaxAgeMs) and nothing was
+    // written through this database meanwhile. The batch size is learned
+    // from how far the previous run of steps went.
+    static constexpr int MaxAhead = 256;
+    static constexpr int AheadMaxAgeMs = 200;
 
     struct Cursor
     {
@@ -149,21 +167,38 @@ private:
         qint64 recno = 0;
         bool marked = false;
         QVariant key;
+        bool keyStale = false;    // written since read: the engine's key is read before a step
         QVector<QVariant> values; // storage form, one per field
         QVector<bool> loaded;     // memo and blob fields are read when asked for
+        QList<Row> ahead;         // the records after this one in the step direction
+        bool aheadForward = true;
+        quint64 aheadGeneration = 0;
+        QElapsedTimer aheadTime;
+        int run = 0;     // steps since the last positioning
+        int learned = 0; // steps the previous run took
     };
 
     enum Op { OpFirst, OpLast, OpNextSame, OpNextAfter, OpPriorSame, OpPriorBefore, OpSeek, OpByRecno };
 
     void requireOpen() const;
     bool checkBrowse(); // posts a pending edit; false when cancelled
-    const QString& sqlFor(Op op, bool visibleOnly, bool scoped);
+    const QString& sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scoped);
     bool fetch(Cursor& c, Op op, bool visibleOnly, bool scoped, const QVariantList& binds);
+    int fetchRows(const Cursor& c, QList<Row>& out, Op op, bool visibleOnly, bool scoped,
+                  const QVariantList& binds, int limit);
+    // The fields a cursor reads: all but memo and blob for the table
+    // object; for the direct position only those asked for so far.
+    const QVector<int>& fieldsOf(const Cursor& c) const { return &c == &m_raw ? m_rawFields : m_eagerFields; }
+    void fill(Cursor& c, const Row& row);
+    void keepAhead(Cursor& c, QList<Row>& rows, bool forward);
+    static void startRun(Cursor& c);
+    void readKey(Cursor& c);
     bool fetchByRecno(Cursor& c, qint64 recno);
     bool step(Cursor& c, bool forward, bool visibleOnly, bool scoped);
     bool edge(Cursor& c, bool top, bool visibleOnly, bool scoped);
     bool seekInto(Cursor& c, const QVariant& key, bool visibleOnly, bool scoped);
-    void fillFromQuery(Cursor& c, QSqlQuery& q);
+    Row readRow(QSqlQuery& q, const QVector<int>& fields) const;
+    QString fieldColumns(const QVector<int>& fields) const; // ", \"F1\", \"F2\"..."
     void blank(Cursor& c) const;
     QVariant keyParam(const QVariant& key) const;
     const QVariant& value(int index);
@@ -176,8 +211,9 @@ private:
     const TableDef* m_def;
     const TagDef* m_tag = nullptr;
     QString m_table; // quoted table name
-    QString m_eagerColumns; // ", \"F1\", \"F2\"..."
     QVector<int> m_eagerFields; // fields read with every row
+    QVector<int> m_rawFields;   // fields the direct position reads
+    QVector<int> m_lazyFields;  // memo and blob fields
     State m_state = State::Inactive;
     Cursor m_cur;
     Cursor m_raw;
@@ -188,4 +224,5 @@ private:
     int m_disabled = 0;
     std::function<bool(Table&)> m_beforePost;
     QHash<int, QString> m_sql;
+    QHash<quint64, QString> m_writeSql; // by the set of fields written; all ones: the insert
 };

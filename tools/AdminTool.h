@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Database.h"
+#include "Engine.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QTextStream>
+
+#include <memory>
+
+// What the fax system's other components do to the shared database, for
+// setting up and testing a site: create the tables, store a received fax,
+// maintain users, groups, memberships and personnel, and list a table.
+// Every operation writes all or nothing; failures arrive as DbError.
+class AdminTool
+{
+public:
+    // DATA_PATH is the data directory; with a server address it names the
+    // database on that server.
+    AdminTool(const QString& dataPath, const QString& serverAddress);
+    ~AdminTool();
+
+    Database& db() { return *m_db; }
+
+    // Opens the existing database; the directory must exist.
+    void open();
+    // Creates the database and every table; refuses an existing schema.
+    void init();
+
+    struct PageImage
+    {
+        QByteArray data;
+        QString type; // ITYPE: "TIF", "PNG", "JPG", "GIF", "BMP", "TGA"
+    };
+    // Reads the files as the fax server component would receive them: every
+    // page of a TIFF becomes a single-page Group 4 TIFF; other images are one
+    // page each, kept as they are. Throws DbError naming a bad file.
+    static QList<PageImage> readPageFiles(const QStringList& files);
+
+    // Stores a received fax with its pages; returns the new fax id.
+    qint64 ingest(const QString& remoteId, const QList<PageImage>& pages,
+                  const QDateTime& receivedAt = QDateTime::currentDateTime());
+
+    void addUser(const QString& login, const QString& fullName);
+    void removeUser(const QString& login);
+    void addGroup(const QString& group);
+    void removeGroup(const QString& group);
+    void addMember(const QString& group, const QString& login);
+    void removeMember(const QString& group, const QString& login);
+    void addPersonnel(const QString& login, bool out, const QString& email);
+    void removePersonnel(const QString& login);
+
+    // Tab-separated listing with a header, marked records included.
+    void dump(const QString& table, const QString& tag, QTextStream& out);
+
+    static QString faxNameFor(qint64 faxId);
+
+private:
+    bool markWhere(const QString& alias, const QString& tag, const QString& key,
+                   const std::function<bool(class Table&)>& matches);
+
+    QString m_dataPath;
+    Engine m_engine;
+    std::unique_ptr<Database> m_db;
+};

@@ -1,0 +1,174 @@
+// dorvexdb: the administrator's tool for a Dorvex fax database.
+//   dorvexdb COMMAND DATA_PATH [--server ADDRESS] [options] [arguments]
+#include "AdminTool.h"
+#include "SampleDatabase.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char* const usage = R"(Usage: dorvexdb COMMAND DATA_PATH [--server ADDRESS] [options] [arguments]
+
+DATA_PATH is the data directory; with --server it names the database on
+that PostgreSQL server (ADDRESS is host[:port] or a libpq connection string;
+user and password come from libpq's environment or password file).
+
+Commands:
+  init DATA_PATH                      create the empty tables and tags
+  sample DATA_PATH                    create a complete sample site
+  ingest DATA_PATH --remote-id ID FILE...
+                                      store a received fax, print its id
+  user DATA_PATH add LOGIN FULL_NAME | remove LOGIN
+  group DATA_PATH add GROUP | remove GROUP
+  member DATA_PATH add GROUP LOGIN | remove GROUP LOGIN
+  personnel DATA_PATH add LOGIN [--out] [--email ADDRESS] | remove LOGIN
+  dump DATA_PATH TABLE [--tag TAG]    list a table as tab-separated text
+
+Run "dorvexdb COMMAND --help" for the options of a command.
+)";
+
+struct UsageError
+{
+    QString message;
+};
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QString& form)
+{
+    if (args.size() < min || args.size() > max)
+        throw UsageError{u"expected: dorvexdb "_s + form};
+}
+
+int run(const QString& command, const QStringList& rawArgs)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(usage));
+    parser.addHelpOption();
+    parser.addPositionalArgument(u"DATA_PATH"_s, u"the data directory, or the database name on the server"_s);
+    const QCommandLineOption server(u"server"_s, u"the PostgreSQL server: host[:port] or a connection string"_s,
+                                    u"ADDRESS"_s);
+    parser.addOption(server);
+    QCommandLineOption remoteId(u"remote-id"_s, u"the sending station's identification"_s, u"ID"_s);
+    QCommandLineOption tag(u"tag"_s, u"list in the order of this tag"_s, u"TAG"_s);
+    QCommandLineOption out(u"out"_s, u"the person is out of the office"_s);
+    QCommandLineOption email(u"email"_s, u"e-mail address used while out of the office"_s, u"ADDRESS"_s);
+    if (command == u"ingest"_s)
+        parser.addOption(remoteId);
+    if (command == u"dump"_s)
+        parser.addOption(tag);
+    if (command == u"personnel"_s) {
+        parser.addOption(out);
+        parser.addOption(email);
+    }
+    QStringList args{u"dorvexdb "_s + command};
+    args += rawArgs;
+    if (!parser.parse(args))
+        throw UsageError{parser.errorText()};
+    if (parser.isSet(u"help"_s)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    QStringList pos = parser.positionalArguments();
+    if (pos.isEmpty())
+        throw UsageError{u"missing DATA_PATH"_s};
+    const QString dataPath = pos.takeFirst();
+    AdminTool tool(dataPath, parser.value(server));
+    QTextStream stdOut(stdout);
+
+    if (command == u"init"_s) {
+        expectArgs(pos, 0, 0, u"init DATA_PATH"_s);
+        tool.init();
+        stdOut << "Created the fax database in " << dataPath << "\n";
+    } else if (command == u"sample"_s) {
+        expectArgs(pos, 0, 0, u"sample DATA_PATH"_s);
+        const SampleDatabase::Summary s = SampleDatabase::build(tool);
+        stdOut << "Created the sample database in " << dataPath << ": " << s.faxes << " faxes with " << s.pages
+               << " pages, " << s.copies << " routing copies, " << s.users << " users in " << s.groups
+               << " groups.\n";
+    } else if (command == u"ingest"_s) {
+        if (pos.isEmpty())
+            throw UsageError{u"expected: dorvexdb ingest DATA_PATH --remote-id ID FILE..."_s};
+        tool.open();
+        const QList<AdminTool::PageImage> pages = AdminTool::readPageFiles(pos);
+        stdOut << tool.ingest(parser.value(remoteId), pages) << "\n";
+    } else if (command == u"user"_s || command == u"group"_s || command == u"member"_s ||
+               command == u"personnel"_s) {
+        const QString verb = pos.isEmpty() ? QString() : pos.takeFirst();
+        if (command == u"user"_s && verb == u"add"_s) {
+            expectArgs(pos, 2, 2, u"user DATA_PATH add LOGIN FULL_NAME"_s);
+            tool.addUser(pos[0], pos[1]);
+        } else if (command == u"user"_s && verb == u"remove"_s) {
+            expectArgs(pos, 1, 1, u"user DATA_PATH remove LOGIN"_s);
+            tool.removeUser(pos[0]);
+        } else if (command == u"group"_s && verb == u"add"_s) {
+            expectArgs(pos, 1, 1, u"group DATA_PATH add GROUP"_s);
+            tool.addGroup(pos[0]);
+        } else if (command == u"group"_s && verb == u"remove"_s) {
+            expectArgs(pos, 1, 1, u"group DATA_PATH remove GROUP"_s);
+            tool.removeGroup(pos[0]);
+        } else if (command == u"member"_s && (verb == u"add"_s || verb == u"remove"_s)) {
+            expectArgs(pos, 2, 2, u"member DATA_PATH %1 GROUP LOGIN"_s.arg(verb));
+            if (verb == u"add"_s)
+                tool.addMember(pos[0], pos[1]);
+            else
+                tool.removeMember(pos[0], pos[1]);
+        } else if (command == u"personnel"_s && verb == u"add"_s) {
+            expectArgs(pos, 1, 1, u"personnel DATA_PATH add LOGIN [--out] [--email ADDRESS]"_s);
+            tool.addPersonnel(pos[0], parser.isSet(out), parser.value(email));
+        } else if (command == u"personnel"_s && verb == u"remove"_s) {
+            expectArgs(pos, 1, 1, u"personnel DATA_PATH remove LOGIN"_s);
+            tool.removePersonnel(pos[0]);
+        } else {
+            throw UsageError{u"unknown action \"%1\" for %2; expected add or remove"_s.arg(verb, command)};
+        }
+    } else if (command == u"dump"_s) {
+        expectArgs(pos, 1, 1, u"dump DATA_PATH TABLE [--tag TAG]"_s);
+        tool.dump(pos[0].toUpper(), parser.value(tag), stdOut);
+    } else {
+        throw UsageError{u"unknown command \"%1\""_s.arg(command)};
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Only the sample draws (its pages, into images): it needs fonts but no
+    // display. Every other command runs without a GUI.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && qstrcmp(argv[1], "sample") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = app->arguments();
+    args.removeFirst();
+    if (args.isEmpty() || args[0] == u"--help"_s || args[0] == u"-h"_s || args[0] == u"help"_s) {
+        QTextStream(args.isEmpty() ? stderr : stdout) << usage;
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString command = args.takeFirst();
+    try {
+        return run(command, args);
+    } catch (const UsageError& e) {
+        err() << "dorvexdb: " << e.message << "\nRun \"dorvexdb --help\" for usage.\n";
+        return 2;
+    } catch (const DbError& e) {
+        err() << "dorvexdb: " << e.message() << "\n";
+        return 1;
+    }
+}
