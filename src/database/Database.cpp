@@ -304,9 +304,13 @@ void Database::runLocked(const QString& table, qint64 recno, const std::function
     try {
         body();
         --m_txDepth;
-        QSqlQuery& commit = prepared(u"COMMIT"_s);
-        if (!commit.exec())
-            fail(commit, u"COMMIT"_s);
+        if (isPostgres()) {
+            exec(u"COMMIT"_s); // the server prepares no transaction statements
+        } else {
+            QSqlQuery& commit = prepared(u"COMMIT"_s);
+            if (!commit.exec())
+                fail(commit, u"COMMIT"_s);
+        }
     } catch (...) {
         m_txDepth = 0;
         QSqlQuery q(connection());

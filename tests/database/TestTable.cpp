@@ -476,6 +476,64 @@ private Q_SLOTS:
         QCOMPARE(moved.count(), 1);
     }
 
+    // Moves read ahead; what others write must still show on the next move.
+    void changesShowThroughReadAhead_data()
+    {
+        QTest::addColumn<bool>("sameDatabase");
+        QTest::newRow("another table object of this workstation") << true;
+        QTest::newRow("another workstation") << false;
+    }
+    void changesShowThroughReadAhead()
+    {
+        QFETCH(bool, sameDatabase);
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        for (int i = 1; i <= 6; ++i)
+            addFax(t, i, u"B"_s, u"OLD"_s);
+        t.selectTag(u"FAXID"_s);
+        // Two runs over the records teach the table to read them all at once.
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(ids(t), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+        QVERIFY(t.first());
+
+        Engine otherEngine;
+        std::unique_ptr<Database> otherDb;
+        if (!sameDatabase)
+            otherDb = m_t->openAnother(otherEngine);
+        Table o(sameDatabase ? db() : *otherDb, u"FAXMN"_s);
+        o.open();
+        o.selectTag(u"FAXID"_s);
+        QVERIFY(o.seek(2));
+        o.edit();
+        o.field(u"SENDER"_s).setString(u"NEW"_s);
+        QVERIFY(o.post());
+        if (!sameDatabase)
+            QTest::qWait(300); // what another workstation wrote shows within moments
+        QVERIFY(t.next());
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 2);
+        QCOMPARE(t.text(u"SENDER"_s), u"NEW"_s);
+    }
+
+    void stepAfterPostFollowsTheNewKey()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        for (int i = 1; i <= 4; ++i)
+            addFax(t, i, u"A"_s);
+        t.selectTag(u"RTDISPR"_s); // A1 A2 A3 A4
+        QVERIFY(t.seek(u"A0000000002"_s));
+        t.edit();
+        t.field(u"STATUS"_s).setString(u"B"_s); // now after A4
+        QVERIFY(t.post());
+        QCOMPARE(t.currentKey().toString(), u"B0000000002"_s);
+        QVERIFY(!t.next());
+        QVERIFY(t.eof());
+        QVERIFY(t.prior());
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 2);
+        QVERIFY(t.prior());
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 4);
+    }
+
     void anotherWorkstationsChangesShowOnReread()
     {
         Table t(db(), u"FAXMN"_s);
