@@ -143,6 +143,9 @@ void Database::connect(bool create)
                           DbError::Connect);
         }
         exec(u"SET client_min_messages = warning"_s);
+        // Each lock attempt waits this long; set once for the session so a
+        // post costs no extra round trip.
+        exec(u"SET lock_timeout = '%1ms'"_s.arg(LockWaitMs));
         return;
     }
 
@@ -264,8 +267,6 @@ bool Database::tryLock(const QString& table, qint64 recno)
     QSqlQuery q(connection());
     if (!q.exec(u"BEGIN"_s))
         fail(q, u"BEGIN"_s);
-    if (!q.exec(u"SET LOCAL lock_timeout = '%1ms'"_s.arg(LockWaitMs)))
-        fail(q, u"SET LOCAL lock_timeout"_s);
     if (tryRowLock(table, recno))
         return true;
     q.exec(u"ROLLBACK"_s);
@@ -276,11 +277,12 @@ bool Database::tryRowLock(const QString& table, qint64 recno)
 {
     if (recno <= 0 || !isPostgres())
         return true;
-    QSqlQuery lock(connection());
-    lock.prepare(u"SELECT 1 FROM %1 WHERE \"RECNO_\" = ? FOR UPDATE"_s.arg(quote(table)));
-    lock.addBindValue(recno);
-    if (lock.exec())
+    QSqlQuery& lock = prepared(u"SELECT 1 FROM %1 WHERE \"RECNO_\" = ? FOR UPDATE"_s.arg(quote(table)));
+    lock.bindValue(0, recno);
+    if (lock.exec()) {
+        lock.finish();
         return true;
+    }
     const QString state = lock.lastError().nativeErrorCode();
     if (state == u"55P03"_s || state == u"40P01"_s)
         return false;
