@@ -467,10 +467,11 @@ void Table::loadLazy(Cursor& c, int index)
     q.finish();
 }
 
-const QString& Table::sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scoped)
+const QString& Table::sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scoped, int matchField)
 {
     const bool raw = &c == &m_raw;
-    const int cacheKey = int(op) | (visibleOnly ? 0x100 : 0) | (scoped ? 0x200 : 0) | (raw ? 0x400 : 0);
+    const int cacheKey = int(op) | (visibleOnly ? 0x100 : 0) | (scoped ? 0x200 : 0) | (raw ? 0x400 : 0) |
+                         ((matchField + 1) << 12);
     auto it = m_sql.constFind(cacheKey);
     if (it != m_sql.constEnd())
         return it.value();
@@ -520,6 +521,11 @@ const QString& Table::sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scop
         where << u"\"RECNO_\" = ?"_s;
         break;
     }
+    if (matchField >= 0) {
+        // The field's text, lower-cased, begins with the (lower-cased) value:
+        // compared as a prefix, so no character of the value is a pattern.
+        where << u"substr(lower(%1), 1, ?) = ?"_s.arg(textExpression(m_def->fields[matchField]));
+    }
     QString order;
     if (op != OpByRecno) {
         const QString dir = descending ? u" DESC"_s : QString();
@@ -542,15 +548,17 @@ QString Table::fieldColumns(const QVector<int>& fields) const
 }
 
 int Table::fetchRows(const Cursor& c, QList<Row>& out, Op op, bool visibleOnly, bool scoped,
-                     const QVariantList& binds, int limit)
+                     const QVariantList& binds, int limit, const Match& match)
 {
     QVariantList all;
     if (scoped && m_tag && op != OpByRecno)
         all << m_scopeLow << m_scopeHigh;
     all += binds;
+    if (match.field >= 0)
+        all << qint64(match.value.size()) << match.value;
     if (op != OpByRecno)
         all << limit;
-    QSqlQuery& q = m_db.run(sqlFor(c, op, visibleOnly, scoped), all);
+    QSqlQuery& q = m_db.run(sqlFor(c, op, visibleOnly, scoped, match.field), all);
     const QVector<int>& fields = fieldsOf(c);
     int n = 0;
     while (q.next()) {
@@ -788,6 +796,63 @@ qint64 Table::recordCount()
     const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
     return n;
+}
+
+QString Table::textExpression(const FieldDef& f) const
+{
+    const QString col = m_db.quote(f.name);
+    const bool pg = m_db.isPostgres();
+    switch (f.type) {
+    case FieldType::Numeric:
+        return pg ? col + u"::text"_s : u"CAST(%1 AS TEXT)"_s.arg(col);
+    case FieldType::Logical:
+        return u"(CASE WHEN %1 <> 0 THEN 'True' ELSE 'False' END)"_s.arg(col);
+    case FieldType::Date:
+        // "yyyyMMdd" as "m/d/yyyy"; an empty date is empty.
+        return pg ? u"(CASE WHEN %1 = '' THEN '' ELSE substr(%1, 5, 2)::int::text || '/' || "
+                    "substr(%1, 7, 2)::int::text || '/' || substr(%1, 1, 4) END)"_s.arg(col)
+                  : u"(CASE WHEN %1 = '' THEN '' ELSE CAST(CAST(substr(%1, 5, 2) AS INTEGER) AS TEXT) || '/' || "
+                    "CAST(CAST(substr(%1, 7, 2) AS INTEGER) AS TEXT) || '/' || substr(%1, 1, 4) END)"_s.arg(col);
+    default:
+        return col;
+    }
+}
+
+bool Table::locate(const QString& fieldName, const QString& value, bool fromNext)
+{
+    requireOpen();
+    if (!checkBrowse())
+        return false;
+    const int index = indexOf(fieldName);
+    if (index < 0)
+        m_db.engine().fail(u"%1: Field '%2' not found"_s.arg(name(), fieldName), DbError::FieldNotFound);
+    // The engines fold only A to Z in lower(); so does the value.
+    QString folded = value;
+    for (QChar& ch : folded) {
+        if (ch >= u'A' && ch <= u'Z')
+            ch = QChar(ch.unicode() + 32);
+    }
+    const Match match{index, folded};
+    QList<Row> rows;
+    if (!fromNext || !m_cur.onRecord) {
+        if (fromNext && m_cur.eof)
+            return false; // nothing after the end
+        fetchRows(m_cur, rows, OpFirst, true, m_scoped, {}, 1, match);
+    } else {
+        if (m_cur.keyStale)
+            readKey(m_cur);
+        if (m_tag && fetchRows(m_cur, rows, OpNextSame, true, m_scoped, {m_cur.key, m_cur.recno}, 1, match) == 0)
+            fetchRows(m_cur, rows, OpNextAfter, true, m_scoped, {m_cur.key}, 1, match);
+        else if (!m_tag)
+            fetchRows(m_cur, rows, OpNextAfter, true, false, {m_cur.recno}, 1, match);
+    }
+    if (rows.isEmpty())
+        return false;
+    startRun(m_cur);
+    fill(m_cur, rows.first());
+    m_cur.eof = m_cur.bof = false;
+    moved();
+    return true;
 }
 
 QVariant Table::currentKey()

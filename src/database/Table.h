@@ -15,6 +15,14 @@
 
 class Table;
 
+// A search condition added to a table query: the field's text begins with
+// the value (see Table::locate).
+struct TableMatch
+{
+    int field = -1;
+    QString value;
+};
+
 // One field of a table object's current record, as returned by
 // Table::field(). Reads convert the stored value to the type asked for;
 // writes are allowed only while the table is in edit or append state.
@@ -95,6 +103,12 @@ public:
     // visible. Goes to the first of them.
     void setScope(const QVariant& low, const QVariant& high);
     void clearScope();
+
+    // Searches in the current order, from the first record or from the one
+    // after the current, for a record whose field's text (as asString
+    // gives it) begins with the value, not case-sensitive; goes there.
+    // Not found leaves the table where it was. The value is only data.
+    bool locate(const QString& fieldName, const QString& value, bool fromNext);
 
     qint64 recNo() const { return m_cur.onRecord ? m_cur.recno : 0; }
     bool goTo(qint64 recno);
@@ -179,13 +193,15 @@ private:
     };
 
     enum Op { OpFirst, OpLast, OpNextSame, OpNextAfter, OpPriorSame, OpPriorBefore, OpSeek, OpByRecno };
+    using Match = TableMatch;
 
     void requireOpen() const;
     bool checkBrowse(); // posts a pending edit; false when cancelled
-    const QString& sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scoped);
+    const QString& sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scoped, int matchField = -1);
+    QString textExpression(const FieldDef& f) const;
     bool fetch(Cursor& c, Op op, bool visibleOnly, bool scoped, const QVariantList& binds);
     int fetchRows(const Cursor& c, QList<Row>& out, Op op, bool visibleOnly, bool scoped,
-                  const QVariantList& binds, int limit);
+                  const QVariantList& binds, int limit, const Match& match = {});
     // The fields a cursor reads: all but memo and blob for the table
     // object; for the direct position only those asked for so far.
     const QVector<int>& fieldsOf(const Cursor& c) const { return &c == &m_raw ? m_rawFields : m_eagerFields; }

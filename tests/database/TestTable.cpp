@@ -534,6 +534,55 @@ private Q_SLOTS:
         QCOMPARE(t.field(u"FAXID"_s).asInteger(), 4);
     }
 
+    void locate_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("fromNext");
+        QTest::addColumn<qint64>("found"); // 0: not found, the table stays on fax 1
+        // Faxes 1..5 (RTDISPR order), senders below; the table starts on fax 1.
+        QTest::newRow("start of the text, another case") << u"SENDER"_s << u"acme"_s << false << qint64(2);
+        QTest::newRow("middle of the text is no match") << u"SENDER"_s << u"supply"_s << false << qint64(0);
+        QTest::newRow("next skips the current record") << u"SENDER"_s << u"a"_s << true << qint64(2);
+        QTest::newRow("next after a match finds the following") << u"SENDER"_s << u"acme"_s << true << qint64(2);
+        QTest::newRow("percent is only text") << u"SENDER"_s << u"100%"_s << false << qint64(4);
+        QTest::newRow("underscore is only text") << u"SENDER"_s << u"a_c"_s << false << qint64(0);
+        QTest::newRow("quote and backslash") << u"SENDER"_s << u"o'brien \\"_s << false << qint64(5);
+        QTest::newRow("hidden field: routed by") << u"ROUTEDBY"_s << u"disp"_s << false << qint64(3);
+        QTest::newRow("numeric field as text") << u"FAXID"_s << u"4"_s << false << qint64(4);
+        QTest::newRow("date field as shown") << u"RECDATE"_s << u"3/7/"_s << false << qint64(3);
+        QTest::newRow("logical field as shown") << u"ROUTED"_s << u"tr"_s << false << qint64(3);
+        QTest::newRow("empty value matches the first") << u"SENDER"_s << QString() << false << qint64(1);
+    }
+    void locate()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, fromNext);
+        QFETCH(qint64, found);
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        const QStringList senders{u"Zeta"_s, u"ACME Supply"_s, u"Acme West"_s, u"100% Paper"_s,
+                                  u"O'Brien \\ Sons"_s};
+        for (int i = 0; i < senders.size(); ++i)
+            addFax(t, i + 1, u"A"_s, senders[i]);
+        t.goTo(3);
+        t.edit();
+        t.field(u"ROUTEDBY"_s).setString(u"DISPATCH"_s);
+        t.field(u"ROUTED"_s).setBoolean(true);
+        t.field(u"RECDATE"_s).setDate(QDate(2026, 3, 7));
+        QVERIFY(t.post());
+        t.selectTag(u"RTDISPR"_s);
+        QVERIFY(t.first());
+        QCOMPARE(t.locate(field, value, fromNext), found != 0);
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), found != 0 ? found : 1);
+        if (found == 2 && fromNext) {
+            // Find Next from the match goes on to the next match, then no more.
+            const bool more = t.locate(field, value, true);
+            QCOMPARE(t.field(u"FAXID"_s).asInteger(), more ? 3 : 2);
+        }
+    }
+
     void anotherWorkstationsChangesShowOnReread()
     {
         Table t(db(), u"FAXMN"_s);
