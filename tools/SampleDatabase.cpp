@@ -147,6 +147,9 @@ Summary build(AdminTool& tool)
         }
         prepared.append(p);
     }
+    // The fax server numbers faxes as they arrive.
+    std::sort(prepared.begin(), prepared.end(),
+              [](const Prepared& a, const Prepared& b) { return a.received < b.received; });
 
     db.transaction([&] {
         Table cf(db, u"FAXCF"_s);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// The six list colours: background and text for new, dispatched and deleted
+// faxes, as stored colour numbers (red in the low byte, then green, blue).
+struct ListColours
+{
+    qint64 newBack = 4259584;
+    qint64 newText = 4194368;
+    qint64 dispatchedBack = 65535;
+    qint64 dispatchedText = 0;
+    qint64 deletedBack = 255;
+    qint64 deletedText = 16777215;
+
+    static QColor toColor(qint64 number)
+    {
+        return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
+    }
+    bool operator==(const ListColours&) const = default;
+};
+
+// The configuration record's values held for the run.
+struct SystemSettings
+{
+    QString faxPath; // with a trailing separator when not empty
+    QString faxUnit;
+    QString faxLogin;
+    QString faxPass;
+    QString masterPassword; // scrambled, as stored
+    bool learn = false;
+    bool firstPageOnly = false;
+    bool dispatcherType = false;   // DCTYPE
+    bool dispatcherClimat = false; // DCCLIMAT
+    bool dispatcherSender = false; // DCSINFO
+    ListColours colours;
+    bool autoRoute = false;
+    int refreshMs = 30000;
+};
+
+// The dispatcher's own options from his personnel record.
+struct UserOptions
+{
+    bool useWav = false;
+    QString wavFile;
+    bool hasColours = false; // an NFCOLOR of 0 means none of his own
+    ListColours colours;
+};

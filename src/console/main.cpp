@@ -1,0 +1,41 @@
+// The Dorvex dispatch console: wires the operating-system services to the
+// fax list window, which runs start-up and lives as long as the program.
+#include "GridLayout.h"
+#include "HtmlHelp.h"
+#include "LinuxNetworkDrives.h"
+#include "PosixUserName.h"
+#include "QtMessageBoxes.h"
+#include "QtSound.h"
+#include "TFaxForm.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The title boxes carry; a display name would also be added to every
+    // window's caption.
+    QApplication::setApplicationName(u"Dorvex Dispatch"_s);
+    QApplication::setOrganizationName(u"Dorvex"_s);
+    // The window lives on in the notification area when hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtSound sound;
+    QtMessageBoxes boxes(sound);
+    LinuxNetworkDrives drives;
+    PosixUserName user;
+    HtmlHelp help;
+    QStringList args = app.arguments();
+    args.removeFirst();
+
+    TFaxForm form({boxes, sound, drives, user, help}, QCoreApplication::applicationDirPath(), args,
+                  GridLayout::defaultPath());
+    if (!form.started())
+        return 1;
+    boxes.setParentWidget(&form);
+    QObject::connect(&form, &TFaxForm::closedForGood, &app, &QCoreApplication::quit);
+    form.showAfterStartup();
+    return app.exec();
+}

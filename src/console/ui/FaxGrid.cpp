@@ -1,0 +1,200 @@
+#include "FaxGrid.h"
+
+#include "FaxListModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+using namespace Qt::StringLiterals;
+
+FaxGrid::FaxGrid(QWidget* parent) : QTableView(parent), m_bar(new QScrollBar(Qt::Vertical, parent))
+{
+    setObjectName(u"FaxGrid"_s);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: silver; font-weight: bold; }"_s);
+    setWordWrap(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_bar->setObjectName(u"PositionBar"_s);
+    m_bar->setRange(0, 2);
+    m_bar->setPageStep(1);
+    setCornerButtonEnabled(false);
+    connect(m_bar, &QScrollBar::actionTriggered, this, &FaxGrid::barAction);
+}
+
+void FaxGrid::setFaxModel(FaxListModel* model)
+{
+    m_model = model;
+    setModel(model);
+    connect(model, &FaxListModel::currentRowChanged, this, &FaxGrid::syncCurrent);
+    fitCapacity();
+}
+
+void FaxGrid::fitCapacity()
+{
+    if (!m_model)
+        return;
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int rows = std::max(1, viewport()->height() / rowHeight);
+    if (rows != m_model->capacity())
+        m_model->setCapacity(rows);
+}
+
+void FaxGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitCapacity();
+}
+
+void FaxGrid::syncCurrent(int row)
+{
+    if (row >= 0)
+        setCurrentIndex(model()->index(row, currentIndex().isValid() ? currentIndex().column() : 0));
+    updateBar();
+}
+
+void FaxGrid::updateBar()
+{
+    if (!m_model)
+        return;
+    const QSignalBlocker block(m_bar);
+    m_bar->setValue(m_model->atStart() ? 0 : m_model->atEnd() ? 2 : 1);
+}
+
+void FaxGrid::barAction(int action)
+{
+    if (!m_model)
+        return;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        m_model->scrollBy(1);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        m_model->scrollBy(-1);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        m_model->scrollBy(m_model->capacity());
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        m_model->scrollBy(-m_model->capacity());
+        break;
+    case QAbstractSlider::SliderMove:
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum:
+        if (m_bar->sliderPosition() <= 0)
+            m_model->showFirst();
+        else if (m_bar->sliderPosition() >= 2)
+            m_model->showLast();
+        break;
+    default:
+        break;
+    }
+}
+
+void FaxGrid::moveCurrent(int delta)
+{
+    if (!m_model || m_model->rowCount() == 0)
+        return;
+    int row = m_model->currentRow();
+    if (row < 0)
+        row = delta > 0 ? 0 : m_model->rowCount() - 1;
+    else
+        row += delta;
+    if (row < 0) {
+        if (m_model->scrollBy(row))
+            row = 0;
+        else
+            row = 0;
+    } else if (row >= m_model->rowCount()) {
+        const int over = row - m_model->rowCount() + 1;
+        m_model->scrollBy(over);
+        row = m_model->rowCount() - 1;
+    }
+    m_model->setCurrentRow(row);
+    m_model->selectOnly(row);
+    m_anchor = row;
+}
+
+void FaxGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_model) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+        moveCurrent(-1);
+        return;
+    case Qt::Key_Down:
+        moveCurrent(1);
+        return;
+    case Qt::Key_PageUp:
+        moveCurrent(-m_model->capacity());
+        return;
+    case Qt::Key_PageDown:
+        moveCurrent(m_model->capacity());
+        return;
+    case Qt::Key_Home:
+        if (event->modifiers() & Qt::ControlModifier) {
+            m_model->showFirst();
+            return;
+        }
+        break;
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier) {
+            m_model->showLast();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        Q_EMIT deletePressed();
+        return;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void FaxGrid::wheelEvent(QWheelEvent* event)
+{
+    if (!m_model)
+        return;
+    const int steps = event->angleDelta().y() / 40;
+    if (steps != 0)
+        m_model->scrollBy(-steps);
+    event->accept();
+}
+
+void FaxGrid::mousePressEvent(QMouseEvent* event)
+{
+    const int row = rowAt(int(event->position().y()));
+    if (m_model && row >= 0) {
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        if (mods & Qt::ControlModifier) {
+            m_model->toggleSelected(row);
+        } else if ((mods & Qt::ShiftModifier) && m_anchor >= 0) {
+            m_model->selectRange(m_anchor, row);
+        } else {
+            // A plain press drops any multiple selection.
+            m_model->selectOnly(row);
+            m_anchor = row;
+        }
+        m_model->setCurrentRow(row);
+        viewport()->update();
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void FaxGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const int row = rowAt(int(event->position().y()));
+    if (row >= 0)
+        Q_EMIT rowDoubleClicked(row);
+    QTableView::mouseDoubleClickEvent(event);
+}

@@ -1,0 +1,690 @@
+#include "TFaxForm.h"
+
+#include "ConsoleIcons.h"
+#include "FaxGrid.h"
+#include "FaxListModel.h"
+#include "Help.h"
+#include "MessageBoxes.h"
+#include "NetworkDrives.h"
+#include "QtTrayIcon.h"
+#include "SettingsLoader.h"
+#include "SortOrder.h"
+#include "TAbtForm.h"
+#include "TLocateDlg.h"
+#include "TNoINI.h"
+#include "TStatusForm.h"
+#include "Table.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+
+using namespace Qt::StringLiterals;
+using Button = ConsoleIcons::Button;
+
+namespace {
+
+constexpr int NoIcon = -1;
+
+// Share of the memory still available, as the resources gauge shows it.
+int memoryAvailablePercent()
+{
+    QFile f(u"/proc/meminfo"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 total = 0;
+    qint64 available = 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        if (parts[0] == "MemTotal:")
+            total = parts[1].toLongLong();
+        else if (parts[0] == "MemAvailable:")
+            available = parts[1].toLongLong();
+    }
+    return total > 0 ? int(available * 100 / total) : 0;
+}
+
+// The Scroll Lock state from the keyboard's LED, where the system shows it.
+bool scrollLockOn()
+{
+    const QDir leds(u"/sys/class/leds"_s);
+    for (const QString& name : leds.entryList({u"*scrolllock*"_s}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile f(leds.filePath(name) + u"/brightness"_s);
+        if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed() != "0")
+            return true;
+    }
+    return false;
+}
+
+void paintLegend(QLabel* label, qint64 back, qint64 text)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, ListColours::toColor(back));
+    p.setColor(QPalette::WindowText, ListColours::toColor(text));
+    label->setPalette(p);
+}
+
+} // namespace
+
+TFaxForm::TFaxForm(ConsolePlatform platform, QString programDir, QStringList args, QString layoutPath,
+                   QWidget* parent)
+    : QMainWindow(parent), m_platform(platform), m_programDir(std::move(programDir)), m_args(std::move(args)),
+      m_layoutPath(std::move(layoutPath))
+{
+    setObjectName(u"FaxForm"_s);
+    setWindowTitle(u"Dorvex Fax Dispatch"_s);
+    setWindowIcon(ConsoleIcons::programIcon());
+    QFont font(u"Arial"_s, 8);
+    setFont(font);
+    hide();
+
+    Startup startup(*this, m_platform.boxes, m_platform.sound, m_platform.drives, m_platform.user);
+    m_session = startup.start(m_programDir, m_args);
+    if (!m_session)
+        return;
+    closeStatus();
+    if (m_session->clientServer)
+        setWindowTitle(u"Dorvex Fax Dispatch (Client/Server)"_s);
+
+    m_check = std::make_unique<NewFaxCheck>(*m_session->count, m_platform.sound);
+    buildWindow();
+    buildMenus();
+    applySettings();
+
+    // The saved order and layout, then the first record of that order.
+    const GridLayout layout = GridLayout::read(m_layoutPath);
+    try {
+        m_session->list->selectTag(layout.sortOrder);
+        m_sortOrder = layout.sortOrder;
+    } catch (const DbError&) {
+        m_session->engine->setErrorCode(0);
+        m_session->list->selectTag(m_sortOrder);
+    }
+    m_model->showFirst();
+    applyLayout(layout);
+
+    m_refreshTimer->start();
+    checkNewFaxes(true);
+    m_session->engine->setErrorCode(0);
+    if (m_tray)
+        m_tray->show();
+    // The second check at start: it notifies only if more arrived meanwhile.
+    checkNewFaxes(true);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_flags.closeWithoutAsking = true; });
+}
+
+TFaxForm::~TFaxForm() = default;
+
+void TFaxForm::showAfterStartup()
+{
+    if (!m_session)
+        return;
+    if (m_lastCheck.count > 0 || !m_session->hiddenStart)
+        RestoreFromTray();
+    else if (!QtTrayIcon::available())
+        showMinimized(); // no notification area to wait in: the task bar instead
+
+}
+
+// ---- start-up's windows ----------------------------------------------------
+
+bool TFaxForm::editInitFile()
+{
+    TNoINI dialog(m_programDir, m_platform.boxes);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TFaxForm::showStatus(const QString& text)
+{
+    if (!m_status)
+        m_status = new TStatusForm(nullptr);
+    m_status->showMessage(text);
+}
+
+void TFaxForm::closeStatus()
+{
+    if (m_status) {
+        m_status->close();
+        delete m_status;
+        m_status = nullptr;
+    }
+}
+
+void TFaxForm::runConfiguration(ConsoleSession& session)
+{
+    // The configuration dialog comes with its own work; until then the
+    // question repeats until it is cancelled.
+    Q_UNUSED(session);
+}
+
+// ---- layout ----------------------------------------------------------------
+
+QAction* TFaxForm::command(const QString& name, const QString& text, const QString& hint, int icon, bool enabled)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    a->setToolTip(hint);
+    a->setStatusTip(hint);
+    if (icon != NoIcon)
+        a->setIcon(ConsoleIcons::button(Button(icon)));
+    a->setEnabled(enabled);
+    m_actions.insert(name, a);
+    return a;
+}
+
+void TFaxForm::buildWindow()
+{
+    auto* bar = addToolBar(u"Commands"_s);
+    bar->setObjectName(u"ToolBar"_s);
+    bar->setMovable(false);
+    bar->setIconSize(QSize(ConsoleIcons::kButtonSize - 4, ConsoleIcons::kButtonSize - 4));
+    // Commands of later work are in place, disabled until they are built.
+    bar->addAction(command(u"ViewBtn"_s, u"&View/Dispatch..."_s, u"View/Dispatch Selected Fax"_s,
+                           int(Button::ViewDispatch), false));
+    bar->addAction(command(u"PrintBtn"_s, u"&Print Fax..."_s, u"Print Selected Fax"_s, int(Button::Print), false));
+    bar->addAction(command(u"DeleteBtn"_s, u"Delete Selected Fax"_s, u"Mark Fax as Deleted"_s, int(Button::Delete),
+                           false));
+    bar->addAction(command(u"InfoBtn"_s, u"Fax &Information..."_s, u"Fax Information"_s, int(Button::Information),
+                           false));
+    bar->addSeparator();
+    QAction* sort = command(u"SortBtn"_s, u"&Toggle Sort Order"_s, u"Toggle Sort Order"_s, int(Button::Sort), true);
+    connect(sort, &QAction::triggered, this, &TFaxForm::SortBtnClick);
+    bar->addAction(sort);
+    bar->addSeparator();
+    QAction* find = command(u"FindBtn"_s, u"&Find..."_s, u"Find"_s, int(Button::Find), true);
+    connect(find, &QAction::triggered, this, &TFaxForm::FindBtnClick);
+    bar->addAction(find);
+    QAction* findNext = command(u"FindNextBtn"_s, u"Find &Next"_s, u"Find Next"_s, int(Button::FindNext), true);
+    findNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(findNext, &QAction::triggered, this, &TFaxForm::FindNextBtnClick);
+    bar->addAction(findNext);
+    bar->addSeparator();
+    bar->addAction(command(u"AutoRouteBtn"_s, u"&ZidaVovadodi Configuration..."_s, u"ZidaVovadodi Configuration"_s,
+                           int(Button::ZidaVovadodi), false));
+    bar->addAction(command(u"PersonnelBtn"_s, u"Personnel &Database..."_s, u"Personnel Database"_s,
+                           int(Button::Personnel), false));
+    bar->addSeparator();
+    bar->addAction(command(u"ConfigBtn"_s, u"Dorvex &Configuration..."_s, u"Dorvex Configuration"_s,
+                           int(Button::Configuration), false));
+    bar->addSeparator();
+    bar->addAction(command(u"UserBtn"_s, u"User Configuration"_s, u"User Configuration"_s, int(Button::UserOptions),
+                           false));
+    bar->addSeparator();
+    bar->addAction(command(u"PurgeBtn"_s, u"Pur&ge Deleted Faxes"_s, u"Purge Deleted Faxes"_s,
+                           int(Button::PurgeEmpty), false));
+    bar->addSeparator();
+    QAction* minimize = command(u"MinimizeBtn"_s, u"&Minimize Dorvex"_s, u"Minimize Dorvex"_s,
+                                int(Button::Minimize), true);
+    connect(minimize, &QAction::triggered, this, &TFaxForm::MinimizeBtnClick);
+    bar->addAction(minimize);
+    bar->addSeparator();
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(u"GridPanel"_s);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(6, 6, 6, 6);
+    m_grid = new FaxGrid(panel);
+    m_model = new FaxListModel(*m_session->list, this);
+    m_model->setColours(m_session->colours);
+    m_grid->setFaxModel(m_model);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_grid->setColumnHidden(c, !FaxListModel::isVisibleColumn(m_model->fieldAt(c)));
+    m_grid->installEventFilter(this);
+    connect(m_grid, &FaxGrid::rowDoubleClicked, this, [this](int row) {
+        const QString status = m_model->statusAt(row);
+        if (status == u"A"_s || status == u"B"_s || status == u"C"_s)
+            m_actions.value(u"ViewBtn"_s)->trigger(); // runs once the viewer exists
+    });
+    connect(m_grid, &FaxGrid::deletePressed, this, [this] { m_actions.value(u"DeleteBtn"_s)->trigger(); });
+    auto* gridRow = new QHBoxLayout;
+    gridRow->setSpacing(0);
+    gridRow->addWidget(m_grid, 1);
+    gridRow->addWidget(m_grid->positionBar());
+    column->addLayout(gridRow, 1);
+
+    m_legend = new QGroupBox(u"Status Colors"_s, panel);
+    m_legend->setObjectName(u"ColorGroup"_s);
+    auto* legend = new QHBoxLayout(m_legend);
+    auto makeLabel = [&](const QString& name, const QString& text, const QString& hint) {
+        auto* l = new QLabel(text, m_legend);
+        l->setObjectName(name);
+        l->setToolTip(hint);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFixedSize(65, 17);
+        l->setAutoFillBackground(true);
+        l->installEventFilter(this);
+        legend->addWidget(l);
+        return l;
+    };
+    m_newLabel = makeLabel(u"NewLabel"_s, u"New"_s, u"Unread Faxes"_s);
+    m_dispatchedLabel = makeLabel(u"DispatchedLabel"_s, u"Dispatched"_s, u"Read Faxes"_s);
+    m_deletedLabel = makeLabel(u"DeletedLabel"_s, u"Deleted"_s, u"Deleted Faxes"_s);
+    legend->addStretch(1);
+    m_legend->installEventFilter(this);
+    column->addWidget(m_legend);
+    setCentralWidget(panel);
+
+    m_statusPane = new QLabel(this);
+    m_statusPane->setObjectName(u"StatusPane"_s);
+    statusBar()->addWidget(m_statusPane, 1);
+    m_resources = new QProgressBar(this);
+    m_resources->setObjectName(u"ResourcesGauge"_s);
+    m_resources->setRange(0, 100);
+    m_resources->setFixedWidth(80);
+    m_resources->setToolTip(u"Memory available"_s);
+    statusBar()->addPermanentWidget(m_resources);
+    m_newFaxesPane = new QLabel(this);
+    m_newFaxesPane->setObjectName(u"NewFaxesPane"_s);
+    m_newFaxesPane->setToolTip(u"Double-Click to jump to new faxes"_s);
+    m_newFaxesPane->installEventFilter(this);
+    m_newFaxesPane->setMinimumWidth(60);
+    m_newFaxesGlyph = new QLabel(this);
+    m_newFaxesGlyph->setPixmap(ConsoleIcons::newFaxesGlyph());
+    m_newFaxesGlyph->setToolTip(m_newFaxesPane->toolTip());
+    m_newFaxesGlyph->installEventFilter(this);
+    statusBar()->addPermanentWidget(m_newFaxesGlyph);
+    statusBar()->addPermanentWidget(m_newFaxesPane);
+    m_scrollLockPane = new QLabel(u"SCRL"_s, this);
+    m_scrollLockPane->setObjectName(u"ScrollLockPane"_s);
+    statusBar()->addPermanentWidget(m_scrollLockPane);
+    m_clockPane = new QLabel(this);
+    m_clockPane->setObjectName(u"ClockPane"_s);
+    statusBar()->addPermanentWidget(m_clockPane);
+
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(u"RefreshTimer"_s);
+    connect(m_refreshTimer, &QTimer::timeout, this, &TFaxForm::RefreshTimerTimer);
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setInterval(1000);
+    connect(m_clockTimer, &QTimer::timeout, this, &TFaxForm::tickClock);
+    m_clockTimer->start();
+    tickClock();
+
+    m_trayMenu = new QMenu(this);
+    connect(m_trayMenu->addAction(u"&View Dispatch Screen"_s), &QAction::triggered, this,
+            &TFaxForm::RestoreFromTray);
+    connect(m_trayMenu->addAction(u"&About Dorvex"_s), &QAction::triggered, this, &TFaxForm::AboutClick);
+    connect(m_trayMenu->addAction(u"&Shutdown"_s), &QAction::triggered, this, &TFaxForm::ShutDownClick);
+    m_tray = new QtTrayIcon(this);
+    m_tray->setMenu(m_trayMenu);
+    m_tray->setHint(NewFaxCheck::idleHint());
+    connect(m_tray, &QtTrayIcon::doubleClicked, this, &TFaxForm::RestoreFromTray);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    resize(571, 461);
+    move(screen.center() - rect().center());
+}
+
+void TFaxForm::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(u"&File"_s);
+    file->addAction(command(u"PrinterSetupItem"_s, u"&Printer Setup..."_s, u"Printer Setup"_s, NoIcon, false));
+    file->addAction(m_actions.value(u"MinimizeBtn"_s));
+    QAction* shut = command(u"ShutDownItem"_s, u"&Shut Down Dorvex"_s, u"Shut Down Dorvex"_s, NoIcon, true);
+    shut->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(shut, &QAction::triggered, this, &TFaxForm::ShutDownClick);
+    file->addAction(shut);
+
+    QMenu* search = menuBar()->addMenu(u"&Search"_s);
+    search->addAction(m_actions.value(u"FindBtn"_s));
+    search->addAction(m_actions.value(u"FindNextBtn"_s));
+
+    QMenu* fax = menuBar()->addMenu(u"Fa&x"_s);
+    for (const char* name : {"PrintBtn", "ViewBtn", "InfoBtn", "ConfigBtn", "AutoRouteBtn", "PersonnelBtn",
+                             "PurgeBtn", "SortBtn"})
+        fax->addAction(m_actions.value(QString::fromLatin1(name)));
+
+    QMenu* help = menuBar()->addMenu(u"&Help"_s);
+    help->addAction(command(u"ContentsItem"_s, u"&Contents"_s, u"Help Contents"_s, NoIcon, false));
+    QAction* about = command(u"AboutItem"_s, u"&About"_s, u"About Dorvex"_s, NoIcon, true);
+    connect(about, &QAction::triggered, this, &TFaxForm::AboutClick);
+    help->addAction(about);
+
+    // The window's shortcut menu.
+    m_popup = new QMenu(this);
+    auto popupItem = [&](const QString& text, const QString& action) {
+        QAction* source = m_actions.value(action);
+        QAction* a = m_popup->addAction(text);
+        a->setEnabled(source->isEnabled());
+        connect(a, &QAction::triggered, source, &QAction::trigger);
+        connect(source, &QAction::changed, a, [a, source] { a->setEnabled(source->isEnabled()); });
+    };
+    popupItem(u"View/Dispatch Fax..."_s, u"ViewBtn"_s);
+    popupItem(u"Fax Information..."_s, u"InfoBtn"_s);
+    popupItem(u"Dorvex Configuration..."_s, u"ConfigBtn"_s);
+    popupItem(u"ZidaVovadodi Configuration..."_s, u"AutoRouteBtn"_s);
+    popupItem(u"Personnel Database..."_s, u"PersonnelBtn"_s);
+    popupItem(u"Purge Deleted Faxes"_s, u"PurgeBtn"_s);
+    popupItem(u"Toggle Sort Order"_s, u"SortBtn"_s);
+    m_popup->addSeparator();
+    popupItem(u"Delete Selected Fax"_s, u"DeleteBtn"_s);
+    m_popup->addSeparator();
+    popupItem(u"Printer Setup..."_s, u"PrinterSetupItem"_s);
+    popupItem(u"Print Fax..."_s, u"PrintBtn"_s);
+    m_popup->addSeparator();
+    popupItem(u"Minimize Dorvex"_s, u"MinimizeBtn"_s);
+    popupItem(u"&Shut Down Dorvex"_s, u"ShutDownItem"_s);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_popup->popup(mapToGlobal(at)); });
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
+}
+
+void TFaxForm::applySettings()
+{
+    const ListColours& c = m_session->colours;
+    paintLegend(m_newLabel, c.newBack, c.newText);
+    paintLegend(m_dispatchedLabel, c.dispatchedBack, c.dispatchedText);
+    paintLegend(m_deletedLabel, c.deletedBack, c.deletedText);
+    m_model->setColours(c);
+    m_refreshTimer->setInterval(m_session->settings.refreshMs);
+    // The ZidaVovadodi commands follow the configuration once they exist.
+}
+
+void TFaxForm::applyLayout(const GridLayout& layout)
+{
+    QRect g = geometry();
+    if (layout.left)
+        g.moveLeft(*layout.left);
+    if (layout.top)
+        g.moveTop(*layout.top);
+    g.setWidth(layout.width);
+    if (layout.height)
+        g.setHeight(*layout.height);
+    setGeometry(g);
+    const int charWidth = m_grid->fontMetrics().averageCharWidth();
+    const std::pair<const char*, const GridLayout::Column*> columns[] = {
+        {"FAXID", &layout.faxId},       {"RECDATE", &layout.recDate}, {"RECTIME", &layout.recTime},
+        {"REMOTEID", &layout.remoteId}, {"PAGES", &layout.pages},
+    };
+    QHeaderView* header = m_grid->horizontalHeader();
+    for (const auto& [field, column] : columns) {
+        const int logical = m_model->columnOf(QString::fromLatin1(field));
+        m_grid->setColumnWidth(logical, column->width * charWidth + 8);
+        if (column->index && *column->index >= 0 && *column->index < header->count())
+            header->moveSection(header->visualIndex(logical), *column->index);
+    }
+}
+
+GridLayout TFaxForm::currentLayout() const
+{
+    GridLayout l;
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    l.left = g.left();
+    l.top = g.top();
+    l.width = g.width();
+    l.height = g.height();
+    l.sortOrder = m_sortOrder;
+    const int charWidth = std::max(1, m_grid->fontMetrics().averageCharWidth());
+    const std::pair<const char*, GridLayout::Column*> columns[] = {
+        {"FAXID", &l.faxId},       {"RECDATE", &l.recDate}, {"RECTIME", &l.recTime},
+        {"REMOTEID", &l.remoteId}, {"PAGES", &l.pages},
+    };
+    for (const auto& [field, column] : columns) {
+        const int logical = m_model->columnOf(QString::fromLatin1(field));
+        column->width = std::max(1, (m_grid->columnWidth(logical) - 8 + charWidth / 2) / charWidth);
+        column->index = m_grid->horizontalHeader()->visualIndex(logical);
+    }
+    return l;
+}
+
+// ---- the new-fax check and the refresh -------------------------------------
+
+int TFaxForm::checkNewFaxes(bool notify)
+{
+    m_lastCheck = m_check->run(notify, m_session->options);
+    m_newFaxesPane->setText(m_lastCheck.paneText);
+    m_newFaxesPane->setEnabled(m_lastCheck.paneEnabled);
+    m_newFaxesGlyph->setEnabled(m_lastCheck.paneEnabled);
+    m_actions.value(u"PurgeBtn"_s)->setIcon(
+        ConsoleIcons::button(m_lastCheck.purgeFull ? Button::PurgeFull : Button::PurgeEmpty));
+    m_tray->setState(m_lastCheck.tray);
+    m_tray->setHint(m_lastCheck.hint);
+    return m_lastCheck.count;
+}
+
+void TFaxForm::RefreshTimerTimer()
+{
+    switch (m_flags.tick(m_session->settings.faxPath)) {
+    case ListRefresh::Action::Close:
+        close();
+        return;
+    case ListRefresh::Action::Skip:
+        return;
+    case ListRefresh::Action::Refresh:
+        break;
+    }
+    m_grid->setUpdatesEnabled(false);
+    try {
+        checkNewFaxes(true);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_session->list->refresh();
+        m_model->reload();
+        const QString status = m_session->list->text(u"STATUS"_s);
+        if (m_session->list->text(u"FAXID"_s).isEmpty() || m_session->list->field(u"FAXID"_s).asInteger() == 0 ||
+            status.isEmpty() || status < u"A"_s)
+            m_model->showFirst();
+    } catch (const DbError& e) {
+        m_session->engine->setErrorCode(0);
+        setStatusText(QString());
+        qWarning("refresh failed: %s", qPrintable(e.message()));
+    }
+    m_grid->setUpdatesEnabled(true);
+    m_flags.refreshed();
+}
+
+// ---- sorting and searching ---------------------------------------------------
+
+void TFaxForm::SortBtnClick()
+{
+    setStatusText(u"Working..."_s);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_grid->setUpdatesEnabled(false);
+    m_sortOrder = SortOrder::toggled(m_session->list->tagName());
+    m_session->list->selectTag(m_sortOrder);
+    m_model->showFirst();
+    m_grid->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+    setStatusText(QString());
+}
+
+void TFaxForm::FindBtnClick()
+{
+    TLocateDlg dialog(*m_session->list, m_platform.boxes, this);
+    if (!m_lastSearchField.isEmpty())
+        dialog.setSearch(m_lastSearchField, m_lastSearchValue);
+    connect(&dialog, &TLocateDlg::found, this, [this, &dialog] {
+        m_lastSearchField = dialog.searchField();
+        m_lastSearchValue = dialog.searchValue();
+        m_model->followList();
+    });
+    dialog.exec();
+    // The last search is the one made in the dialog, found or not.
+    if (!dialog.searchValue().isEmpty() || !m_lastSearchField.isEmpty()) {
+        m_lastSearchField = dialog.searchField();
+        m_lastSearchValue = dialog.searchValue();
+    }
+}
+
+void TFaxForm::FindNextBtnClick()
+{
+    if (m_lastSearchValue.isEmpty())
+        return;
+    setStatusText(u"Searching..."_s);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (m_session->list->locate(m_lastSearchField, m_lastSearchValue, true))
+        m_model->followList();
+    else
+        m_platform.boxes.information(u"No more matches found"_s);
+    setStatusText(QString());
+}
+
+void TFaxForm::NewFaxPanelDblClick()
+{
+    if (!m_newFaxesPane->isEnabled())
+        return;
+    setStatusText(u"Finding first record..."_s);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_model->showFirst();
+    QApplication::restoreOverrideCursor();
+    setStatusText(QString());
+}
+
+// ---- showing, hiding and closing ---------------------------------------------
+
+void TFaxForm::MinimizeBtnClick()
+{
+    if (QtTrayIcon::available()) {
+        hide();
+    } else {
+        // Without a notification area the window stays reachable on the task bar.
+        showMinimized();
+    }
+}
+
+void TFaxForm::RestoreFromTray()
+{
+    show();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFaxForm::ShutDownClick()
+{
+    m_shuttingDown = true;
+    close();
+    m_shuttingDown = false;
+}
+
+void TFaxForm::AboutClick()
+{
+    TAbtForm about(this);
+    about.exec();
+}
+
+void TFaxForm::closeEvent(QCloseEvent* event)
+{
+    // The window's own close button hides it, as the program lives on in
+    // the notification area; the shutdown commands, the stop-signal file and
+    // the session's end close it.
+    if (!m_session || (!m_shuttingDown && !m_flags.closeWithoutAsking)) {
+        if (m_session) {
+            event->ignore();
+            MinimizeBtnClick();
+            return;
+        }
+        event->accept();
+        return;
+    }
+    if (!m_flags.closeWithoutAsking && !m_platform.boxes.confirm(u"Shut down Dorvex.  Are you sure?"_s)) {
+        event->ignore();
+        return;
+    }
+    shutDown();
+    event->accept();
+    Q_EMIT closedForGood();
+}
+
+void TFaxForm::shutDown()
+{
+    m_refreshTimer->stop();
+    m_clockTimer->stop();
+    currentLayout().write(m_layoutPath);
+    m_session->list->close();
+    m_session->count->close();
+    m_session->pages->close();
+    m_tray->setState(TrayIndicator::State::Disabled);
+    m_tray->hide();
+    if (m_session->driveConnected)
+        m_platform.drives.cancelDrive(m_session->drive);
+}
+
+void TFaxForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && QtTrayIcon::available())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void TFaxForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == m_grid || m_grid->isAncestorOf(focus)))
+            m_platform.help.showTopic(205);
+        else if (focus && (focus == m_legend || m_legend->isAncestorOf(focus)))
+            m_platform.help.showTopic(209);
+        else
+            m_platform.help.showTopic(185);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool TFaxForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_newFaxesPane || watched == m_newFaxesGlyph) {
+            NewFaxPanelDblClick();
+            return true;
+        }
+        // The colour legend opens the user options once they exist.
+    }
+    if (watched == m_grid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        m_platform.help.showTopic(205);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- status bar --------------------------------------------------------------
+
+void TFaxForm::setStatusText(const QString& text)
+{
+    m_statusPane->setText(text);
+    m_statusPane->repaint();
+}
+
+QString TFaxForm::statusText() const
+{
+    return m_statusPane ? m_statusPane->text() : QString();
+}
+
+QString TFaxForm::newFaxesText() const
+{
+    return m_newFaxesPane ? m_newFaxesPane->text() : QString();
+}
+
+void TFaxForm::tickClock()
+{
+    m_clockPane->setText(QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat));
+    m_resources->setValue(memoryAvailablePercent());
+    m_scrollLockPane->setEnabled(scrollLockOn());
+}

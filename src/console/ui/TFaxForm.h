@@ -1,0 +1,133 @@
+#pragma once
+
+#include "GridLayout.h"
+#include "ListRefresh.h"
+#include "NewFaxCheck.h"
+#include "Startup.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class FaxGrid;
+class FaxListModel;
+class Help;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QtTrayIcon;
+class TLocateDlg;
+class TStatusForm;
+
+// The services of the operating system the console uses, chosen in main.
+struct ConsolePlatform
+{
+    MessageBoxes& boxes;
+    Sound& sound;
+    NetworkDrives& drives;
+    UserName& user;
+    Help& help;
+};
+
+// The fax list window, the console's main window: start-up runs when it is
+// created; it lists the received faxes coloured by state, refreshes them on
+// a timer, announces new ones, and is closed only by its shutdown commands,
+// the stop-signal file or the session ending.
+class TFaxForm : public QMainWindow, private StartupUi
+{
+    Q_OBJECT
+
+public:
+    TFaxForm(ConsolePlatform platform, QString programDir, QStringList args, QString layoutPath,
+             QWidget* parent = nullptr);
+    ~TFaxForm() override;
+
+    // False when start-up ended the program (after its message).
+    bool started() const { return m_session != nullptr; }
+    // Shows the window, or leaves it in the notification area for a hidden
+    // start without new faxes.
+    void showAfterStartup();
+
+    ConsoleSession* session() const { return m_session.get(); }
+    FaxListModel* model() const { return m_model; }
+    ListRefresh& refreshFlags() { return m_flags; }
+    const NewFaxStatus& lastCheck() const { return m_lastCheck; }
+    QString sortOrder() const { return m_sortOrder; }
+    QString statusText() const;
+    QString newFaxesText() const;
+
+    // Commands, as the tool bar, menus and keys run them.
+    void RefreshTimerTimer();
+    void SortBtnClick();
+    void FindBtnClick();
+    void FindNextBtnClick();
+    void NewFaxPanelDblClick();
+    void MinimizeBtnClick();
+    void ShutDownClick();
+    void RestoreFromTray();
+    void AboutClick();
+    // The new-fax check of the list; returns the count.
+    int checkNewFaxes(bool notify);
+
+Q_SIGNALS:
+    void closedForGood();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // StartupUi
+    bool editInitFile() override;
+    void showStatus(const QString& text) override;
+    void closeStatus() override;
+    void runConfiguration(ConsoleSession& session) override;
+
+    void buildWindow();
+    void buildMenus();
+    QAction* command(const QString& name, const QString& text, const QString& hint, int icon, bool enabled);
+    void applySettings();
+    void applyLayout(const GridLayout& layout);
+    GridLayout currentLayout() const;
+    void setStatusText(const QString& text);
+    void tickClock();
+    void shutDown();
+
+    ConsolePlatform m_platform;
+    QString m_programDir;
+    QStringList m_args;
+    QString m_layoutPath;
+    std::unique_ptr<ConsoleSession> m_session;
+    std::unique_ptr<NewFaxCheck> m_check;
+    NewFaxStatus m_lastCheck;
+    ListRefresh m_flags;
+    QString m_sortOrder = QStringLiteral("RTDISP");
+    QString m_lastSearchField;
+    QString m_lastSearchValue;
+    bool m_shuttingDown = false;
+
+    FaxListModel* m_model = nullptr;
+    FaxGrid* m_grid = nullptr;
+    QGroupBox* m_legend = nullptr;
+    QLabel* m_newLabel = nullptr;
+    QLabel* m_dispatchedLabel = nullptr;
+    QLabel* m_deletedLabel = nullptr;
+    QLabel* m_statusPane = nullptr;
+    QProgressBar* m_resources = nullptr;
+    QLabel* m_newFaxesPane = nullptr;
+    QLabel* m_newFaxesGlyph = nullptr;
+    QLabel* m_scrollLockPane = nullptr;
+    QLabel* m_clockPane = nullptr;
+    QTimer* m_refreshTimer = nullptr;
+    QTimer* m_clockTimer = nullptr;
+    QtTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QMenu* m_popup = nullptr;
+    TStatusForm* m_status = nullptr;
+    QHash<QString, QAction*> m_actions;
+};

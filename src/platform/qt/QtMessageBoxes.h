@@ -1,0 +1,38 @@
+#pragma once
+
+#include "MessageBoxes.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class Sound;
+
+// Message boxes on QMessageBox.
+//
+// Guarantees:
+// - Errors and warnings sound Sound::defaultBeep() before the box shows;
+//   information boxes and confirmations are silent.
+// - Icons: Error critical, Warning warning, Information information,
+//   Confirmation question. The default button is Ok, or Yes for Yes/No;
+//   Escape answers Cancel, or No for Yes/No (Ok for a box with Ok alone).
+// - The window title is the application's display name and the text is shown
+//   as plain text, line breaks kept.
+// - The box is modal over the parent widget, or over the active window while
+//   no parent is set.
+class QtMessageBoxes : public MessageBoxes
+{
+public:
+    explicit QtMessageBoxes(Sound& sound, QWidget* parent = nullptr);
+
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+    QWidget* parentWidget() const { return m_parent; }
+
+    Answer ask(Kind kind, Buttons buttons, const QString& text) override;
+
+    static QMessageBox::Icon iconFor(Kind kind);
+
+private:
+    Sound& m_sound;
+    QPointer<QWidget> m_parent;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+
+// The console's images, drawn with QPainter when first asked for, so the
+// repository holds no binary image files.
+//
+// Guarantees:
+// - Every image uses one flat palette and is drawn antialiased on a
+//   transparent background.
+// - programIcon() holds 16, 32 and 48 pixel sizes; the tray frames hold 16,
+//   24, 32 and 48; the tool bar buttons are 25x25 (with a 50x50 copy for
+//   high-density screens). QIcon derives the disabled look of a button.
+// - trayFrames() returns exactly kTrayFrameCount icons, index 0..10. Played
+//   from 10 down to 0 they show a sheet coming out of the fax machine while
+//   its light blinks; no two frames are alike.
+// - The results are cached; calls after the first are cheap.
+// - Needs a QGuiApplication (any platform plugin, "offscreen" will do).
+class ConsoleIcons
+{
+public:
+    enum class Button {
+        ViewDispatch,
+        Print,
+        Delete,
+        Information,
+        Sort,
+        Find,
+        FindNext,
+        ZidaVovadodi,
+        Personnel,
+        Configuration,
+        UserOptions,
+        PurgeFull,
+        PurgeEmpty,
+        Minimize,
+    };
+
+    static constexpr int kTrayFrameCount = 11;
+    static constexpr int kButtonSize = 25;
+    static constexpr int kGlyphSize = 16;
+
+    static QList<Button> allButtons();
+
+    static QIcon programIcon();
+    static QIcon disabledProgramIcon();
+    static QList<QIcon> trayFrames();
+    static QIcon button(Button b);
+    // The mark of the status bar's new-faxes pane.
+    static QPixmap newFaxesGlyph();
+};

@@ -1,0 +1,169 @@
+#include "HelpPages.h"
+#include "HtmlHelp.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList linksOf(const QTextDocument& document)
+{
+    QStringList links;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isAnchor() && !format.anchorHref().isEmpty() && !links.contains(format.anchorHref()))
+                links.append(format.anchorHref());
+        }
+    }
+    return links;
+}
+
+QString pageText(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+class TestHtmlHelp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void topicShowsItsPage_data();
+    void topicShowsItsPage();
+    void oneWindowIsReused();
+    void backAndContents();
+    void everyLinkLeadsToAPage_data();
+    void everyLinkLeadsToAPage();
+    void pagesCoverTheirSubject_data();
+    void pagesCoverTheirSubject();
+};
+
+void TestHtmlHelp::topicShowsItsPage_data()
+{
+    QTest::addColumn<int>("topic");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("fax list window") << 185 << u"The fax list window"_s << u"qrc:/help/topic-185.html"_s;
+    QTest::newRow("fax list") << 205 << u"The fax list"_s << u"qrc:/help/topic-205.html"_s;
+    QTest::newRow("status colors") << 209 << u"Status colors"_s << u"qrc:/help/topic-209.html"_s;
+    QTest::newRow("unknown topic") << 186 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
+    QTest::newRow("topic zero") << 0 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
+    QTest::newRow("negative topic") << -205 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
+}
+
+void TestHtmlHelp::topicShowsItsPage()
+{
+    QFETCH(int, topic);
+    QFETCH(QString, title);
+    QFETCH(QString, page);
+    HtmlHelp help;
+    QCOMPARE(help.window(), nullptr);
+    help.showTopic(topic);
+    QVERIFY(help.window());
+    QVERIFY(help.window()->isVisible());
+    QVERIFY(!help.window()->isModal());
+    QCOMPARE(help.window()->windowTitle(), u"Dorvex Dispatch Help"_s);
+    QCOMPARE(help.currentTitle(), title);
+    QCOMPARE(help.currentPage(), QUrl(page));
+    QVERIFY(help.browser()->toPlainText().contains(title));
+}
+
+void TestHtmlHelp::oneWindowIsReused()
+{
+    HtmlHelp help;
+    help.showContents();
+    QWidget* first = help.window();
+    QCOMPARE(help.currentTitle(), u"Dorvex Dispatch Help"_s);
+    help.window()->close();
+    help.showTopic(209);
+    QCOMPARE(help.window(), first);
+    QVERIFY(first->isVisible());
+    QCOMPARE(help.currentTitle(), u"Status colors"_s);
+}
+
+void TestHtmlHelp::backAndContents()
+{
+    HtmlHelp help;
+    help.showTopic(185);
+    auto* back = help.window()->findChild<QPushButton*>(u"back"_s);
+    auto* contents = help.window()->findChild<QPushButton*>(u"contents"_s);
+    QVERIFY(back && contents);
+    QVERIFY(!back->isEnabled());
+    contents->click();
+    QCOMPARE(help.currentTitle(), u"Dorvex Dispatch Help"_s);
+    QVERIFY(back->isEnabled());
+    help.showTopic(205);
+    back->click();
+    QCOMPARE(help.currentTitle(), u"Dorvex Dispatch Help"_s);
+    back->click();
+    QCOMPARE(help.currentTitle(), u"The fax list window"_s);
+    QVERIFY(!back->isEnabled());
+}
+
+void TestHtmlHelp::everyLinkLeadsToAPage_data()
+{
+    QTest::addColumn<int>("topic");
+    QTest::addColumn<int>("minimumLinks");
+    QTest::newRow("contents") << -1 << 3;
+    QTest::newRow("185") << 185 << 2;
+    QTest::newRow("205") << 205 << 2;
+    QTest::newRow("209") << 209 << 1;
+}
+
+void TestHtmlHelp::everyLinkLeadsToAPage()
+{
+    QFETCH(int, topic);
+    QFETCH(int, minimumLinks);
+    HtmlHelp help;
+    if (topic < 0)
+        help.showContents();
+    else
+        help.showTopic(topic);
+    const QStringList links = linksOf(*help.browser()->document());
+    QVERIFY2(links.size() >= minimumLinks, qPrintable(links.join(u", "_s)));
+    for (const QString& link : links) {
+        const QUrl target = help.currentPage().resolved(QUrl(link));
+        QCOMPARE(target.scheme(), u"qrc"_s);
+        QVERIFY2(QFile::exists(u':' + target.path()), qPrintable(link));
+        help.browser()->setSource(target);
+        QVERIFY2(!help.currentTitle().isEmpty(), qPrintable(link));
+        help.browser()->backward();
+    }
+}
+
+void TestHtmlHelp::pagesCoverTheirSubject_data()
+{
+    QTest::addColumn<int>("topic");
+    QTest::addColumn<QStringList>("terms");
+    QTest::newRow("185") << 185 << QStringList{u"DORVEX.OUT"_s, u"notification area"_s, u"tool bar"_s,
+                                               u"status bar"_s, u"Purge"_s, u"ZidaVovadodi"_s};
+    QTest::newRow("205") << 205 << QStringList{u"Fax ID"_s, u"Receive Date"_s, u"Receive Time"_s, u"Remote ID"_s,
+                                               u"Pages"_s, u"Ctrl+L"_s, u"Shift"_s, u"newest first"_s};
+    QTest::newRow("209") << 209 << QStringList{u"New"_s, u"Dispatched"_s, u"Deleted"_s, u"User Options"_s};
+}
+
+void TestHtmlHelp::pagesCoverTheirSubject()
+{
+    QFETCH(int, topic);
+    QFETCH(QStringList, terms);
+    HelpPages::load();
+    const QString text = pageText(u":/help/topic-%1.html"_s.arg(topic));
+    QVERIFY(!text.isEmpty());
+    for (const QString& term : std::as_const(terms))
+        QVERIFY2(text.contains(term), qPrintable(term));
+}
+
+QTEST_MAIN(TestHtmlHelp)
+#include "TestHtmlHelp.moc"

@@ -1,0 +1,159 @@
+#include "QtSound.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestQtSound : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void unplayableFileIsRefused_data();
+    void unplayableFileIsRefused();
+    void waveFileIsPlayedWhenThereIsAudio();
+    void toneWaveIsAPlainTone_data();
+    void toneWaveIsAPlainTone();
+    void beepsDoNotBlock();
+
+private:
+    QString writeFile(const QString& name, const QByteArray& data);
+
+    QTemporaryDir m_dir;
+};
+
+QString TestQtSound::writeFile(const QString& name, const QByteArray& data)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        return {};
+    return path;
+}
+
+void TestQtSound::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestQtSound::unplayableFileIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("create");
+    const QByteArray wave = QtSound::toneWave(440, 50);
+    QTest::newRow("missing") << u"missing.wav"_s << QByteArray() << false;
+    QTest::newRow("empty") << u"empty.wav"_s << QByteArray() << true;
+    QTest::newRow("text") << u"notes.wav"_s << QByteArray("This is not a sound.\n") << true;
+    QTest::newRow("RIFF but not WAVE") << u"movie.avi"_s << QByteArray("RIFF\x10\0\0\0AVI LIST", 16) << true;
+    QTest::newRow("WAVE header cut short") << u"short.wav"_s << wave.left(10) << true;
+    QTest::newRow("directory") << u"folder.wav"_s << QByteArray() << false;
+}
+
+void TestQtSound::unplayableFileIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, create);
+    QString path = m_dir.filePath(name);
+    if (create)
+        path = writeFile(name, content);
+    else if (QTest::currentDataTag() == QByteArray("directory"))
+        QVERIFY(QDir(m_dir.path()).mkpath(name));
+    QVERIFY(!path.isEmpty());
+
+    QtSound sound;
+    QVERIFY(!sound.playFile(path));
+    QVERIFY(!QtSound::isWaveFile(path));
+    // Nothing is pending that could fail later.
+    QTest::qWait(50);
+}
+
+void TestQtSound::waveFileIsPlayedWhenThereIsAudio()
+{
+    const QString path = writeFile(u"ding.wav"_s, QtSound::toneWave(660, 80));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QtSound::isWaveFile(path));
+
+    QtSound sound;
+    // Without an audio device (a server, CI) the file cannot play; with one it starts.
+    QCOMPARE(sound.playFile(path), QtSound::hasAudioOutput());
+    // Playing again while the first is still going replaces it.
+    QCOMPARE(sound.playFile(path), QtSound::hasAudioOutput());
+    // Loading and playing happen later; let them run (or fail) without a crash.
+    QTest::qWait(300);
+}
+
+void TestQtSound::toneWaveIsAPlainTone_data()
+{
+    QTest::addColumn<int>("hz");
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("speaker beep") << 880 << 120 << 22050;
+    QTest::newRow("low, long, CD rate") << 220 << 500 << 44100;
+    QTest::newRow("high, short") << 2000 << 30 << 22050;
+}
+
+void TestQtSound::toneWaveIsAPlainTone()
+{
+    QFETCH(int, hz);
+    QFETCH(int, ms);
+    QFETCH(int, rate);
+    const QByteArray wave = QtSound::toneWave(hz, ms, rate);
+    const auto* bytes = reinterpret_cast<const uchar*>(wave.constData());
+    QVERIFY(wave.size() > 44);
+    QCOMPARE(wave.left(4), QByteArray("RIFF"));
+    QCOMPARE(qFromLittleEndian<quint32>(bytes + 4), quint32(wave.size() - 8));
+    QCOMPARE(wave.mid(8, 8), QByteArray("WAVEfmt "));
+    QCOMPARE(qFromLittleEndian<quint16>(bytes + 20), quint16(1)); // PCM
+    QCOMPARE(qFromLittleEndian<quint16>(bytes + 22), quint16(1)); // mono
+    QCOMPARE(qFromLittleEndian<quint32>(bytes + 24), quint32(rate));
+    QCOMPARE(qFromLittleEndian<quint32>(bytes + 28), quint32(rate * 2));
+    QCOMPARE(qFromLittleEndian<quint16>(bytes + 34), quint16(16));
+    QCOMPARE(wave.mid(36, 4), QByteArray("data"));
+    const quint32 dataBytes = qFromLittleEndian<quint32>(bytes + 40);
+    QCOMPARE(dataBytes, quint32(wave.size() - 44));
+    const int samples = int(dataBytes / 2);
+    QCOMPARE(samples, rate * ms / 1000);
+
+    // The pitch shows in the number of zero crossings, the loudness in the peak.
+    int crossings = 0;
+    int peak = 0;
+    int previous = 0;
+    for (int i = 0; i < samples; ++i) {
+        const int value = qFromLittleEndian<qint16>(bytes + 44 + 2 * i);
+        if (value == 0)
+            continue;
+        if ((previous < 0) != (value < 0) && previous != 0)
+            ++crossings;
+        previous = value;
+    }
+    for (int i = 0; i < samples; ++i)
+        peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(bytes + 44 + 2 * i))));
+    const double expectedCrossings = 2.0 * hz * ms / 1000.0;
+    QVERIFY2(std::abs(crossings - expectedCrossings) <= 3, qPrintable(u"%1 crossings"_s.arg(crossings)));
+    QVERIFY2(peak > 12000 && peak < 20000, qPrintable(u"peak %1"_s.arg(peak)));
+    // Faded in and out, so the speaker does not click.
+    QVERIFY(std::abs(qFromLittleEndian<qint16>(bytes + 44)) < 500);
+    QVERIFY(std::abs(qFromLittleEndian<qint16>(bytes + 44 + 2 * (samples - 1))) < 500);
+}
+
+void TestQtSound::beepsDoNotBlock()
+{
+    QtSound sound;
+    QElapsedTimer clock;
+    clock.start();
+    sound.defaultBeep();
+    sound.speakerBeep();
+    sound.speakerBeep();
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(200);
+}
+
+QTEST_MAIN(TestQtSound)
+#include "TestQtSound.moc"

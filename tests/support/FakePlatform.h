@@ -1,0 +1,169 @@
+#pragma once
+
+#include "Help.h"
+#include "MessageBoxes.h"
+#include "NetworkDrives.h"
+#include "Sound.h"
+#include "TrayIndicator.h"
+#include "UserName.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+// Recording stand-ins for the platform interfaces, for tests of the logic
+// that drives them. Each keeps what it was asked in public members so a test
+// can check it, and answers as the test sets it up.
+
+// Message boxes that never show: every call is recorded, and the answer comes
+// from the queue, or the harmless default (Ok, or Yes for Yes/No) when the
+// queue is empty.
+class FakeMessageBoxes : public MessageBoxes
+{
+public:
+    struct Call
+    {
+        Kind kind;
+        Buttons buttons;
+        QString text;
+    };
+
+    QList<Call> calls;
+    QList<Answer> answers;
+    int beeps = 0; // the default beeps a real implementation would have sounded
+    std::function<void(const Call&)> onAsk;
+
+    Answer ask(Kind kind, Buttons buttons, const QString& text) override
+    {
+        const Call call{kind, buttons, text};
+        calls.append(call);
+        if (kind == Kind::Error || kind == Kind::Warning)
+            ++beeps;
+        if (onAsk)
+            onAsk(call);
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+
+    QStringList texts(Kind kind) const
+    {
+        QStringList result;
+        for (const Call& call : calls) {
+            if (call.kind == kind)
+                result.append(call.text);
+        }
+        return result;
+    }
+};
+
+// Sound that records what it was asked to play; playFile() answers
+// playSucceeds.
+class FakeSound : public Sound
+{
+public:
+    int defaultBeeps = 0;
+    int speakerBeeps = 0;
+    QStringList playedFiles;
+    bool playSucceeds = true;
+
+    void defaultBeep() override { ++defaultBeeps; }
+    void speakerBeep() override { ++speakerBeeps; }
+    bool playFile(const QString& path) override
+    {
+        playedFiles.append(path);
+        return playSucceeds;
+    }
+};
+
+// The tray icon's state and hint, and every state it was given in order.
+class FakeTray : public TrayIndicator
+{
+public:
+    State state = State::Static;
+    QString hint;
+    QList<State> states;
+    QStringList hints;
+
+    void setState(State newState) override
+    {
+        state = newState;
+        states.append(newState);
+    }
+    void setHint(const QString& newHint) override
+    {
+        hint = newHint;
+        hints.append(newHint);
+    }
+};
+
+class FakeUserName : public UserName
+{
+public:
+    explicit FakeUserName(QString userName = QStringLiteral("DISPATCH1"))
+        : name(std::move(userName))
+    {
+    }
+
+    QString name;
+
+    QString loginName() override { return name; }
+};
+
+// Drive letters without a network: letters in use and refused letters are
+// sets the test fills; a successful connection puts its letter in use until
+// it is cancelled.
+class FakeNetworkDrives : public NetworkDrives
+{
+public:
+    struct Connection
+    {
+        QChar letter;
+        QString networkPath;
+    };
+
+    QSet<QChar> inUse;
+    QSet<QChar> refused;
+    bool refuseAll = false;
+    QList<Connection> connects; // every attempt, refused ones too
+    QList<QChar> cancels;
+    QHash<QChar, QString> localPaths; // letters without an entry map to "/drives/<letter>"
+
+    bool isInUse(QChar letter) override { return inUse.contains(letter); }
+
+    bool connectDrive(QChar letter, const QString& networkPath) override
+    {
+        connects.append({letter, networkPath});
+        if (refuseAll || refused.contains(letter) || inUse.contains(letter))
+            return false;
+        inUse.insert(letter);
+        return true;
+    }
+
+    void cancelDrive(QChar letter) override
+    {
+        cancels.append(letter);
+        inUse.remove(letter);
+    }
+
+    QString localPath(QChar letter) override
+    {
+        return localPaths.value(letter, QStringLiteral("/drives/") + letter);
+    }
+};
+
+class FakeHelp : public Help
+{
+public:
+    static constexpr int kContents = -1; // what topics records for showContents()
+
+    QList<int> topics;
+
+    void showTopic(int topic) override { topics.append(topic); }
+    void showContents() override { topics.append(kContents); }
+};
