@@ -481,7 +481,8 @@ const QString& Table::sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scop
     QString from = m_table;
     // SQLite's planner may prefer another index while a table has no
     // statistics; naming the tag's index keeps every move on it.
-    if (m_tag && op != OpByRecno && !m_db.isPostgres())
+    // A search scans the records' fields: the planner chooses its way.
+    if (m_tag && op != OpByRecno && !m_db.isPostgres() && matchField < 0)
         from += u" INDEXED BY "_s + m_db.quote(m_tag->indexName(m_def->alias));
     QStringList where;
     if (m_tag && op != OpByRecno)
@@ -522,9 +523,11 @@ const QString& Table::sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scop
         break;
     }
     if (matchField >= 0) {
-        // The field's text, lower-cased, begins with the (lower-cased) value:
-        // compared as a prefix, so no character of the value is a pattern.
-        where << u"substr(lower(%1), 1, ?) = ?"_s.arg(textExpression(m_def->fields[matchField]));
+        // The field's text begins with the value, ignoring the case of A to Z
+        // (LIKE on the embedded engine, ILIKE on the server); the value's
+        // own % _ and \ are escaped, so it is only ever text.
+        where << u"%1 %2 ? ESCAPE '\\'"_s.arg(textExpression(m_def->fields[matchField]),
+                                                m_db.isPostgres() ? u"ILIKE"_s : u"LIKE"_s);
     }
     QString order;
     if (op != OpByRecno) {
@@ -554,8 +557,11 @@ int Table::fetchRows(const Cursor& c, QList<Row>& out, Op op, bool visibleOnly, 
     if (scoped && m_tag && op != OpByRecno)
         all << m_scopeLow << m_scopeHigh;
     all += binds;
-    if (match.field >= 0)
-        all << qint64(match.value.size()) << match.value;
+    if (match.field >= 0) {
+        QString pattern = match.value;
+        pattern.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
+        all << pattern + u'%';
+    }
     if (op != OpByRecno)
         all << limit;
     QSqlQuery& q = m_db.run(sqlFor(c, op, visibleOnly, scoped, match.field), all);
@@ -826,13 +832,7 @@ bool Table::locate(const QString& fieldName, const QString& value, bool fromNext
     const int index = indexOf(fieldName);
     if (index < 0)
         m_db.engine().fail(u"%1: Field '%2' not found"_s.arg(name(), fieldName), DbError::FieldNotFound);
-    // The engines fold only A to Z in lower(); so does the value.
-    QString folded = value;
-    for (QChar& ch : folded) {
-        if (ch >= u'A' && ch <= u'Z')
-            ch = QChar(ch.unicode() + 32);
-    }
-    const Match match{index, folded};
+    const Match match{index, value};
     QList<Row> rows;
     if (!fromNext || !m_cur.onRecord) {
         if (fromNext && m_cur.eof)
