@@ -202,7 +202,8 @@ QIcon faxMachineIcon(qreal sheetOut, bool lightOn, const QList<int>& sizes)
 {
     QIcon icon;
     for (int size : sizes) {
-        icon.addPixmap(render(size, 48, [&](QPainter& p) { drawFaxMachine(p, sheetOut, lightOn, size >= 24); }));
+        icon.addPixmap(
+            render(size, 48, [&](QPainter& p) { drawFaxMachine(p, sheetOut, lightOn, size >= 32); }));
     }
     return icon;
 }
@@ -374,8 +375,12 @@ void drawButton(QPainter& p, ConsoleIcons::Button button)
         break;
     }
     case B::UserOptions: {
-        const struct { qreal y; qreal knob; QRgb colour; } sliders[] = {
-            {5.5, 8, kBlue}, {12.5, 16.5, kAmber}, {19.5, 11, kGreen}};
+        const struct
+        {
+            qreal y;
+            qreal knob;
+            QRgb colour;
+        } sliders[] = {{5.5, 8, kBlue}, {12.5, 16.5, kAmber}, {19.5, 11, kGreen}};
         for (const auto& s : sliders) {
             p.setPen(pen(kBody, 1.8));
             p.drawLine(QPointF(3, s.y), QPointF(22, s.y));
@@ -441,9 +446,10 @@ void drawNewFaxes(QPainter& p)
 
 QList<ConsoleIcons::Button> ConsoleIcons::allButtons()
 {
-    return {Button::ViewDispatch, Button::Print,     Button::Delete,       Button::Information, Button::Sort,
-            Button::Find,         Button::FindNext,  Button::ZidaVovadodi, Button::Personnel,   Button::Configuration,
-            Button::UserOptions,  Button::PurgeFull, Button::PurgeEmpty,   Button::Minimize};
+    return {Button::ViewDispatch, Button::Print,         Button::Delete,      Button::Information,
+            Button::Sort,         Button::Find,          Button::FindNext,    Button::ZidaVovadodi,
+            Button::Personnel,    Button::Configuration, Button::UserOptions, Button::PurgeFull,
+            Button::PurgeEmpty,   Button::Minimize};
 }
 
 QIcon ConsoleIcons::programIcon()

@@ -21,7 +21,8 @@
 class ConsoleIcons
 {
 public:
-    enum class Button {
+    enum class Button
+    {
         ViewDispatch,
         Print,
         Delete,

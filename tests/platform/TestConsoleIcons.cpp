@@ -97,7 +97,8 @@ void TestConsoleIcons::trayFramesAreElevenDistinctImages()
         }
         for (int a = 0; a < images.size(); ++a) {
             for (int b = a + 1; b < images.size(); ++b)
-                QVERIFY2(images[a] != images[b], qPrintable(u"frames %1 and %2 alike at %3 px"_s.arg(a).arg(b).arg(size)));
+                QVERIFY2(images[a] != images[b],
+                         qPrintable(u"frames %1 and %2 alike at %3 px"_s.arg(a).arg(b).arg(size)));
         }
     }
 }
@@ -109,7 +110,9 @@ void TestConsoleIcons::trayAnimationBringsTheSheetOut()
     int previous = 48;
     for (int frame = ConsoleIcons::kTrayFrameCount - 1; frame >= 0; --frame) {
         const int top = topRow(imageOf(frames[frame], 48));
-        QVERIFY2(top < previous, qPrintable(u"frame %1 reaches row %2, not above row %3"_s.arg(frame).arg(top).arg(previous)));
+        QVERIFY2(
+            top < previous,
+            qPrintable(u"frame %1 reaches row %2, not above row %3"_s.arg(frame).arg(top).arg(previous)));
         previous = top;
     }
     // All out at the end, and still inside the picture.
@@ -119,14 +122,25 @@ void TestConsoleIcons::trayAnimationBringsTheSheetOut()
 void TestConsoleIcons::buttonIsDrawnAt25_data()
 {
     QTest::addColumn<ConsoleIcons::Button>("button");
-    const struct { const char* name; ConsoleIcons::Button button; } rows[] = {
-        {"view/dispatch", ConsoleIcons::Button::ViewDispatch}, {"print", ConsoleIcons::Button::Print},
-        {"delete", ConsoleIcons::Button::Delete}, {"information", ConsoleIcons::Button::Information},
-        {"sort", ConsoleIcons::Button::Sort}, {"find", ConsoleIcons::Button::Find},
-        {"find next", ConsoleIcons::Button::FindNext}, {"ZidaVovadodi", ConsoleIcons::Button::ZidaVovadodi},
-        {"personnel", ConsoleIcons::Button::Personnel}, {"configuration", ConsoleIcons::Button::Configuration},
-        {"user options", ConsoleIcons::Button::UserOptions}, {"purge, full", ConsoleIcons::Button::PurgeFull},
-        {"purge, empty", ConsoleIcons::Button::PurgeEmpty}, {"minimize", ConsoleIcons::Button::Minimize},
+    const struct
+    {
+        const char* name;
+        ConsoleIcons::Button button;
+    } rows[] = {
+        {"view/dispatch", ConsoleIcons::Button::ViewDispatch},
+        {"print", ConsoleIcons::Button::Print},
+        {"delete", ConsoleIcons::Button::Delete},
+        {"information", ConsoleIcons::Button::Information},
+        {"sort", ConsoleIcons::Button::Sort},
+        {"find", ConsoleIcons::Button::Find},
+        {"find next", ConsoleIcons::Button::FindNext},
+        {"ZidaVovadodi", ConsoleIcons::Button::ZidaVovadodi},
+        {"personnel", ConsoleIcons::Button::Personnel},
+        {"configuration", ConsoleIcons::Button::Configuration},
+        {"user options", ConsoleIcons::Button::UserOptions},
+        {"purge, full", ConsoleIcons::Button::PurgeFull},
+        {"purge, empty", ConsoleIcons::Button::PurgeEmpty},
+        {"minimize", ConsoleIcons::Button::Minimize},
     };
     QCOMPARE(std::size(rows), size_t(ConsoleIcons::allButtons().size()));
     for (const auto& row : rows)

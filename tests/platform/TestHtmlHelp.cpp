@@ -147,10 +147,12 @@ void TestHtmlHelp::pagesCoverTheirSubject_data()
 {
     QTest::addColumn<int>("topic");
     QTest::addColumn<QStringList>("terms");
-    QTest::newRow("185") << 185 << QStringList{u"DORVEX.OUT"_s, u"notification area"_s, u"tool bar"_s,
-                                               u"status bar"_s, u"Purge"_s, u"ZidaVovadodi"_s};
-    QTest::newRow("205") << 205 << QStringList{u"Fax ID"_s, u"Receive Date"_s, u"Receive Time"_s, u"Remote ID"_s,
-                                               u"Pages"_s, u"Ctrl+L"_s, u"Shift"_s, u"newest first"_s};
+    QTest::newRow("185") << 185 << QStringList{u"DORVEX.OUT"_s, u"notification area"_s,
+                                               u"tool bar"_s,   u"status bar"_s,
+                                               u"Purge"_s,      u"ZidaVovadodi"_s};
+    QTest::newRow("205") << 205
+                         << QStringList{u"Fax ID"_s, u"Receive Date"_s, u"Receive Time"_s, u"Remote ID"_s,
+                                        u"Pages"_s,  u"Ctrl+L"_s,       u"Shift"_s,        u"newest first"_s};
     QTest::newRow("209") << 209 << QStringList{u"New"_s, u"Dispatched"_s, u"Deleted"_s, u"User Options"_s};
 }
 

@@ -28,7 +28,8 @@ struct FakeGio
 
     LinuxNetworkDrives::ProcessRunner runner()
     {
-        return [this](const QString& program, const QStringList& arguments, const QByteArray& input, int timeoutMs) {
+        return [this](const QString& program, const QStringList& arguments, const QByteArray& input,
+                      int timeoutMs) {
             runs.append({program, arguments, input, timeoutMs});
             const bool mount = arguments.value(0) == u"mount"_s && arguments.value(1) != u"-u"_s;
             if (mount && mountResult.finished && mountResult.exitCode == 0 && !directoryToCreate.isEmpty())
@@ -124,13 +125,15 @@ void TestLinuxNetworkDrives::parseNetworkPath_data()
     };
 
     good("share", u"\\\\faxsrv\\faxes"_s, u"faxsrv"_s, u"faxes"_s, {});
-    good("share and directories", u"\\\\faxsrv\\faxes\\in\\2024"_s, u"faxsrv"_s, u"faxes"_s, {u"in"_s, u"2024"_s});
+    good("share and directories", u"\\\\faxsrv\\faxes\\in\\2024"_s, u"faxsrv"_s, u"faxes"_s,
+         {u"in"_s, u"2024"_s});
     good("forward slashes", u"//faxsrv/faxes/in"_s, u"faxsrv"_s, u"faxes"_s, {u"in"_s});
     good("mixed slashes", u"\\\\faxsrv/faxes\\in"_s, u"faxsrv"_s, u"faxes"_s, {u"in"_s});
     good("closing separator", u"\\\\faxsrv\\faxes\\"_s, u"faxsrv"_s, u"faxes"_s, {});
     good("address and hidden share", u"\\\\192.168.10.4\\FAX$"_s, u"192.168.10.4"_s, u"FAX$"_s, {});
     good("dotted host name", u"\\\\files.example.local\\faxes"_s, u"files.example.local"_s, u"faxes"_s, {});
-    good("spaces", u"\\\\faxsrv\\Fax Store\\Incoming Faxes"_s, u"faxsrv"_s, u"Fax Store"_s, {u"Incoming Faxes"_s});
+    good("spaces", u"\\\\faxsrv\\Fax Store\\Incoming Faxes"_s, u"faxsrv"_s, u"Fax Store"_s,
+         {u"Incoming Faxes"_s});
     good("accented names", u"\\\\faxsrv\\Télécopies\\reçus"_s, u"faxsrv"_s, u"Télécopies"_s, {u"reçus"_s});
 
     bad("empty", QString());
@@ -238,14 +241,12 @@ void TestLinuxNetworkDrives::kernelMount_data()
     QTest::addColumn<QString>("networkPath");
     QTest::addColumn<QString>("target"); // relative to the temporary directory
 
-    QTest::newRow("share root")
-        << QByteArray("//faxsrv/faxes %1/mnt/faxes cifs rw,vers=3.0 0 0\n") << u"\\\\faxsrv\\faxes"_s
-        << u"mnt/faxes"_s;
-    QTest::newRow("directory in share")
-        << QByteArray("//faxsrv/faxes %1/mnt/faxes cifs rw 0 0\n") << u"\\\\faxsrv\\faxes\\in\\2024"_s
-        << u"mnt/faxes/in/2024"_s;
-    QTest::newRow("names differ in case")
-        << QByteArray("//FAXSRV/Faxes %1/mnt/faxes cifs rw 0 0\n") << u"//faxsrv/faxes/in"_s << u"mnt/faxes/in"_s;
+    QTest::newRow("share root") << QByteArray("//faxsrv/faxes %1/mnt/faxes cifs rw,vers=3.0 0 0\n")
+                                << u"\\\\faxsrv\\faxes"_s << u"mnt/faxes"_s;
+    QTest::newRow("directory in share") << QByteArray("//faxsrv/faxes %1/mnt/faxes cifs rw 0 0\n")
+                                        << u"\\\\faxsrv\\faxes\\in\\2024"_s << u"mnt/faxes/in/2024"_s;
+    QTest::newRow("names differ in case") << QByteArray("//FAXSRV/Faxes %1/mnt/faxes cifs rw 0 0\n")
+                                          << u"//faxsrv/faxes/in"_s << u"mnt/faxes/in"_s;
     QTest::newRow("smb3 type") << QByteArray("//faxsrv/faxes %1/mnt/faxes smb3 rw 0 0\n")
                                << u"\\\\faxsrv\\faxes\\in"_s << u"mnt/faxes/in"_s;
     QTest::newRow("escaped space in mount point")

@@ -54,7 +54,8 @@ void answerBox(QObject* context, Seen& seen, const FakeSound& sound, QMessageBox
             seen.labelFormat = label->textFormat();
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
-        seen.defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+        seen.defaultButton =
+            box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
         seen.parent = box->parentWidget();
         seen.beepsBeforeShow = sound.defaultBeeps;
         if (press == QMessageBox::NoButton)
@@ -109,23 +110,27 @@ void TestQtMessageBoxes::box_data()
     QTest::newRow("warning, ok/cancel, cancelled")
         << Kind::Warning << Buttons::OkCancel << QMessageBox::Cancel << QMessageBox::Warning << okCancel
         << QMessageBox::Ok << Answer::Cancel << 1;
-    QTest::newRow("information") << Kind::Information << Buttons::Ok << QMessageBox::Ok << QMessageBox::Information
-                                 << ok << QMessageBox::Ok << Answer::Ok << 0;
-    QTest::newRow("information, escape") << Kind::Information << Buttons::Ok << escape << QMessageBox::Information
-                                         << ok << QMessageBox::Ok << Answer::Ok << 0;
-    QTest::newRow("confirmation, yes") << Kind::Confirmation << Buttons::YesNo << QMessageBox::Yes
-                                       << QMessageBox::Question << yesNo << QMessageBox::Yes << Answer::Yes << 0;
-    QTest::newRow("confirmation, no") << Kind::Confirmation << Buttons::YesNo << QMessageBox::No
-                                      << QMessageBox::Question << yesNo << QMessageBox::Yes << Answer::No << 0;
-    QTest::newRow("confirmation, escape") << Kind::Confirmation << Buttons::YesNo << escape << QMessageBox::Question
-                                          << yesNo << QMessageBox::Yes << Answer::No << 0;
+    QTest::newRow("information") << Kind::Information << Buttons::Ok << QMessageBox::Ok
+                                 << QMessageBox::Information << ok << QMessageBox::Ok << Answer::Ok << 0;
+    QTest::newRow("information, escape")
+        << Kind::Information << Buttons::Ok << escape << QMessageBox::Information << ok << QMessageBox::Ok
+        << Answer::Ok << 0;
+    QTest::newRow("confirmation, yes")
+        << Kind::Confirmation << Buttons::YesNo << QMessageBox::Yes << QMessageBox::Question << yesNo
+        << QMessageBox::Yes << Answer::Yes << 0;
+    QTest::newRow("confirmation, no")
+        << Kind::Confirmation << Buttons::YesNo << QMessageBox::No << QMessageBox::Question << yesNo
+        << QMessageBox::Yes << Answer::No << 0;
+    QTest::newRow("confirmation, escape")
+        << Kind::Confirmation << Buttons::YesNo << escape << QMessageBox::Question << yesNo
+        << QMessageBox::Yes << Answer::No << 0;
     QTest::newRow("ok/cancel, ok") << Kind::Confirmation << Buttons::OkCancel << QMessageBox::Ok
                                    << QMessageBox::Question << okCancel << QMessageBox::Ok << Answer::Ok << 0;
-    QTest::newRow("ok/cancel, escape") << Kind::Information << Buttons::OkCancel << escape
-                                       << QMessageBox::Information << okCancel << QMessageBox::Ok << Answer::Cancel
-                                       << 0;
-    QTest::newRow("error, yes/no") << Kind::Error << Buttons::YesNo << QMessageBox::No << QMessageBox::Critical
-                                   << yesNo << QMessageBox::Yes << Answer::No << 1;
+    QTest::newRow("ok/cancel, escape")
+        << Kind::Information << Buttons::OkCancel << escape << QMessageBox::Information << okCancel
+        << QMessageBox::Ok << Answer::Cancel << 0;
+    QTest::newRow("error, yes/no") << Kind::Error << Buttons::YesNo << QMessageBox::No
+                                   << QMessageBox::Critical << yesNo << QMessageBox::Yes << Answer::No << 1;
 }
 
 void TestQtMessageBoxes::box()

@@ -8,6 +8,15 @@
 
 using namespace Qt::StringLiterals;
 
+// What a row puts at the path before playing it.
+enum class Made
+{
+    Nothing,
+    File,
+    Directory
+};
+Q_DECLARE_METATYPE(Made)
+
 class TestQtSound : public QObject
 {
     Q_OBJECT
@@ -44,28 +53,28 @@ void TestQtSound::initTestCase()
 void TestQtSound::unplayableFileIsRefused_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<Made>("made");
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("create");
     const QByteArray wave = QtSound::toneWave(440, 50);
-    QTest::newRow("missing") << u"missing.wav"_s << QByteArray() << false;
-    QTest::newRow("empty") << u"empty.wav"_s << QByteArray() << true;
-    QTest::newRow("text") << u"notes.wav"_s << QByteArray("This is not a sound.\n") << true;
-    QTest::newRow("RIFF but not WAVE") << u"movie.avi"_s << QByteArray("RIFF\x10\0\0\0AVI LIST", 16) << true;
-    QTest::newRow("WAVE header cut short") << u"short.wav"_s << wave.left(10) << true;
-    QTest::newRow("directory") << u"folder.wav"_s << QByteArray() << false;
+    QTest::newRow("missing") << u"missing.wav"_s << Made::Nothing << QByteArray();
+    QTest::newRow("empty") << u"empty.wav"_s << Made::File << QByteArray();
+    QTest::newRow("text") << u"notes.wav"_s << Made::File << QByteArray("This is not a sound.\n");
+    QTest::newRow("RIFF but not WAVE")
+        << u"movie.avi"_s << Made::File << QByteArray("RIFF\x10\0\0\0AVI LIST", 16);
+    QTest::newRow("WAVE header cut short") << u"short.wav"_s << Made::File << wave.left(10);
+    QTest::newRow("directory") << u"folder.wav"_s << Made::Directory << QByteArray();
 }
 
 void TestQtSound::unplayableFileIsRefused()
 {
     QFETCH(QString, name);
+    QFETCH(Made, made);
     QFETCH(QByteArray, content);
-    QFETCH(bool, create);
-    QString path = m_dir.filePath(name);
-    if (create)
-        path = writeFile(name, content);
-    else if (QTest::currentDataTag() == QByteArray("directory"))
+    const QString path = m_dir.filePath(name);
+    if (made == Made::File)
+        QCOMPARE(writeFile(name, content), path);
+    else if (made == Made::Directory)
         QVERIFY(QDir(m_dir.path()).mkpath(name));
-    QVERIFY(!path.isEmpty());
 
     QtSound sound;
     QVERIFY(!sound.playFile(path));

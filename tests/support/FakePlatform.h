@@ -105,10 +105,7 @@ public:
 class FakeUserName : public UserName
 {
 public:
-    explicit FakeUserName(QString userName = QStringLiteral("DISPATCH1"))
-        : name(std::move(userName))
-    {
-    }
+    explicit FakeUserName(QString userName = QStringLiteral("DISPATCH1")) : name(std::move(userName)) {}
 
     QString name;
 

@@ -9,8 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-HtmlHelp::HtmlHelp(QWidget* parent)
-    : m_parent(parent)
+HtmlHelp::HtmlHelp(QWidget* parent) : m_parent(parent)
 {
     HelpPages::load();
 }

@@ -42,14 +42,14 @@ bool validServer(const QString& server)
 
 bool validShare(const QString& share)
 {
-    return !share.isEmpty() && share.size() <= 80 && share != u"."_s && share != u".."_s && !hasUnprintable(share)
-        && !containsAny(share, u"\\/[]:|<>+=;,?*\"%@#") && share.trimmed() == share;
+    return !share.isEmpty() && share.size() <= 80 && share != u"."_s && share != u".."_s &&
+           !hasUnprintable(share) && !containsAny(share, u"\\/[]:|<>+=;,?*\"%@#") && share.trimmed() == share;
 }
 
 bool validDirectory(const QString& name)
 {
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !hasUnprintable(name)
-        && !containsAny(name, u"<>:\"|?*");
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !hasUnprintable(name) &&
+           !containsAny(name, u"<>:\"|?*");
 }
 
 // /proc/mounts writes space, tab, newline and backslash as \ooo octal.
@@ -132,7 +132,8 @@ QString LinuxNetworkDrives::defaultGvfsDirectory()
     return runtime + u"/gvfs"_s;
 }
 
-LinuxNetworkDrives::ProcessResult LinuxNetworkDrives::runProcess(const QString& program, const QStringList& arguments,
+LinuxNetworkDrives::ProcessResult LinuxNetworkDrives::runProcess(const QString& program,
+                                                                 const QStringList& arguments,
                                                                  const QByteArray& input, int timeoutMs)
 {
     ProcessResult result;
@@ -154,10 +155,7 @@ LinuxNetworkDrives::ProcessResult LinuxNetworkDrives::runProcess(const QString& 
     return result;
 }
 
-LinuxNetworkDrives::LinuxNetworkDrives(const QString& root)
-    : m_root(root)
-{
-}
+LinuxNetworkDrives::LinuxNetworkDrives(const QString& root) : m_root(root) {}
 
 std::optional<QChar> LinuxNetworkDrives::driveLetter(QChar letter)
 {

@@ -60,8 +60,8 @@ public:
     static std::optional<NetworkPath> parseNetworkPath(const QString& path);
     static QString defaultRoot();
     static QString defaultGvfsDirectory();
-    static ProcessResult runProcess(const QString& program, const QStringList& arguments, const QByteArray& input,
-                                    int timeoutMs);
+    static ProcessResult runProcess(const QString& program, const QStringList& arguments,
+                                    const QByteArray& input, int timeoutMs);
 
     explicit LinuxNetworkDrives(const QString& root = defaultRoot());
 

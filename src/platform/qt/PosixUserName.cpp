@@ -14,7 +14,7 @@ QString PosixUserName::accountName()
 {
     const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? size_t(suggested) : 1024);
-    passwd entry {};
+    passwd entry{};
     passwd* result = nullptr;
     for (;;) {
         const int error = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &result);

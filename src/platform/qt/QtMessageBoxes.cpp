@@ -5,11 +5,7 @@
 #include <QApplication>
 #include <QPushButton>
 
-QtMessageBoxes::QtMessageBoxes(Sound& sound, QWidget* parent)
-    : m_sound(sound)
-    , m_parent(parent)
-{
-}
+QtMessageBoxes::QtMessageBoxes(Sound& sound, QWidget* parent) : m_sound(sound), m_parent(parent) {}
 
 QMessageBox::Icon QtMessageBoxes::iconFor(Kind kind)
 {

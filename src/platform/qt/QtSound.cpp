@@ -24,10 +24,7 @@ constexpr int kToneMs = 120;
 
 } // namespace
 
-QtSound::QtSound(QObject* parent)
-    : QObject(parent)
-{
-}
+QtSound::QtSound(QObject* parent) : QObject(parent) {}
 
 QtSound::~QtSound() = default;
 
@@ -106,8 +103,8 @@ QByteArray QtSound::toneWave(int frequencyHz, int durationMs, int sampleRate)
     out.writeRawData("RIFF", 4);
     out << quint32(36 + dataBytes);
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2) << quint16(2)
-        << quint16(16);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2)
+        << quint16(2) << quint16(16);
     out.writeRawData("data", 4);
     out << dataBytes;
     for (int i = 0; i < samples; ++i) {

@@ -6,9 +6,7 @@
 #include <QMenu>
 
 QtTrayIcon::QtTrayIcon(QObject* parent)
-    : QObject(parent)
-    , m_tray(new QSystemTrayIcon(this))
-    , m_frames(ConsoleIcons::trayFrames())
+    : QObject(parent), m_tray(new QSystemTrayIcon(this)), m_frames(ConsoleIcons::trayFrames())
 {
     Q_ASSERT(m_frames.size() == kFrameCount);
     m_tray->setIcon(ConsoleIcons::programIcon());
