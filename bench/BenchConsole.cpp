@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     const QMap<QString, double> large = runChild(largeDir.path());
     out << "\n"
         << QString(u"figure"_s).leftJustified(34) << QString(u"sample"_s).rightJustified(12)
-        << QString(parser.value(faxes) + u" faxes"_s).rightJustified(16) << QString(u"ratio"_s).rightJustified(8)
+        << QString(parser.value(faxes) + u" faxes"_s).rightJustified(16) << QString(u"ratio"_s).rightJustified(10)
         << "\n";
     const QList<std::pair<QString, QString>> rows{
         {u"start_ms"_s, u"start to window shown (ms)"_s}, {u"refresh_us"_s, u"one refresh tick (us)"_s},
@@ -181,15 +181,15 @@ int main(int argc, char** argv)
         out << label.leftJustified(34) << QString::number(small.value(key), 'f', 1).rightJustified(12)
             << QString::number(large.value(key), 'f', 1).rightJustified(16)
             << QString::number(small.value(key) > 0 ? large.value(key) / small.value(key) : 0, 'f', 2)
-                   .rightJustified(8)
+                   .rightJustified(10)
             << "\n";
     }
     out << QString(u"Find vs hand-made SQL, large"_s).leftJustified(34)
         << QString::number(large.value(u"find_us"_s) / std::max(1.0, large.value(u"findsql_us"_s)), 'f', 2)
-               .rightJustified(36)
+               .rightJustified(38)
         << "\n";
     out << QString(u"memory above the sample (MB)"_s).leftJustified(34)
-        << QString::number((large.value(u"rss_kb"_s) - small.value(u"rss_kb"_s)) / 1024.0, 'f', 1).rightJustified(36)
+        << QString::number((large.value(u"rss_kb"_s) - small.value(u"rss_kb"_s)) / 1024.0, 'f', 1).rightJustified(38)
         << "\n";
     return 0;
 }

@@ -136,6 +136,16 @@ qint64 AdminTool::ingest(const QString& remoteId, const QList<PageImage>& pages,
 
 namespace {
 
+// Whether a visible record's key on the tag is exactly this key.
+bool hasKey(Database& db, const QString& alias, const QString& tag, const QString& key)
+{
+    Table t(db, alias);
+    t.open();
+    t.selectTag(tag);
+    t.setScope(key, key);
+    return t.first();
+}
+
 void appendRecord(Database& db, const QString& alias, const QList<std::pair<QString, QString>>& values)
 {
     Table t(db, alias);
@@ -176,11 +186,7 @@ void AdminTool::addUser(const QString& login, const QString& fullName)
 {
     open();
     const QString user = login.toUpper();
-    Table t(*m_db, u"FAXUSR"_s);
-    t.open();
-    t.selectTag(u"USER"_s);
-    t.setScope(user, user);
-    if (t.first())
+    if (hasKey(*m_db, u"FAXUSR"_s, u"USER"_s, user))
         throw DbError(u"The user %1 exists already."_s.arg(user));
     appendRecord(*m_db, u"FAXUSR"_s, {{u"USER"_s, user}, {u"FULLNAME"_s, fullName}});
 }
@@ -196,11 +202,7 @@ void AdminTool::addGroup(const QString& group)
 {
     open();
     const QString name = group.toUpper();
-    Table t(*m_db, u"FAXGRP"_s);
-    t.open();
-    t.selectTag(u"GROUP"_s);
-    t.setScope(name, name);
-    if (t.first())
+    if (hasKey(*m_db, u"FAXGRP"_s, u"GROUP"_s, name))
         throw DbError(u"The group %1 exists already."_s.arg(name));
     appendRecord(*m_db, u"FAXGRP"_s, {{u"GROUP"_s, name}});
 }
@@ -218,11 +220,7 @@ void AdminTool::addMember(const QString& group, const QString& login)
     open();
     const QString g = group.toUpper();
     const QString user = login.toUpper();
-    Table groups(*m_db, u"FAXGRP"_s);
-    groups.open();
-    groups.selectTag(u"GROUP"_s);
-    groups.setScope(g, g);
-    if (!groups.first())
+    if (!hasKey(*m_db, u"FAXGRP"_s, u"GROUP"_s, g))
         throw DbError(u"There is no group %1."_s.arg(g));
     Table ug(*m_db, u"FAXUG"_s);
     ug.open();
@@ -247,13 +245,10 @@ void AdminTool::addPersonnel(const QString& login, bool out, const QString& emai
 {
     open();
     const QString user = login.toUpper();
+    if (hasKey(*m_db, u"FAXEE"_s, u"SHORTN"_s, user.left(15)))
+        throw DbError(u"%1 has a personnel record already."_s.arg(user));
     Table t(*m_db, u"FAXEE"_s);
     t.open();
-    t.selectTag(u"SHORTN"_s);
-    t.setScope(user.left(15), user.left(15));
-    if (t.first())
-        throw DbError(u"%1 has a personnel record already."_s.arg(user));
-    t.clearScope();
     t.append();
     t.field(u"SHORTN"_s).setString(user);
     t.field(u"STATUS"_s).setString(out ? u"O"_s : u"I"_s);
