@@ -450,8 +450,9 @@ void Table::startRun(Cursor& c)
 
 void Table::keepAhead(Cursor& c, QList<Row>& rows, bool forward)
 {
-    rows.removeFirst();
+    // The first row is the current record; the rest are served in turn.
     c.ahead = std::move(rows);
+    c.aheadNext = 1;
     c.aheadForward = forward;
     c.aheadGeneration = m_db.writeGeneration();
     c.aheadTime.start();
@@ -566,6 +567,7 @@ int Table::fetchRows(const Cursor& c, QList<Row>& out, Op op, bool visibleOnly, 
         all << limit;
     QSqlQuery& q = m_db.run(sqlFor(c, op, visibleOnly, scoped, match.field), all);
     const QVector<int>& fields = fieldsOf(c);
+    out.reserve(out.size() + limit);
     int n = 0;
     while (q.next()) {
         out.append(readRow(q, fields));
@@ -621,9 +623,9 @@ bool Table::step(Cursor& c, bool forward, bool visibleOnly, bool scoped)
     ++c.run;
     if (c.keyStale)
         readKey(c);
-    if (!c.ahead.isEmpty() && c.aheadForward == forward && c.aheadGeneration == m_db.writeGeneration() &&
-        c.aheadTime.elapsed() < AheadMaxAgeMs) {
-        fill(c, c.ahead.takeFirst());
+    if (c.aheadNext < c.ahead.size() && c.aheadForward == forward &&
+        c.aheadGeneration == m_db.writeGeneration() && c.aheadTime.elapsed() < AheadMaxAgeMs) {
+        fill(c, c.ahead[c.aheadNext++]);
         c.eof = c.bof = false;
         return true;
     }

@@ -184,7 +184,8 @@ private:
         bool keyStale = false;    // written since read: the engine's key is read before a step
         QVector<QVariant> values; // storage form, one per field
         QVector<bool> loaded;     // memo and blob fields are read when asked for
-        QList<Row> ahead;         // the records after this one in the step direction
+        QList<Row> ahead;         // this record and the ones after it in the step direction
+        qsizetype aheadNext = 0;  // the next of them to serve
         bool aheadForward = true;
         quint64 aheadGeneration = 0;
         QElapsedTimer aheadTime;
