@@ -406,13 +406,13 @@ void Table::fill(Cursor& c, const Row& row)
 {
     if (c.values.size() != m_def->fields.size())
         blank(c);
-    c.keyStale = false;
     c.onRecord = true;
     c.recno = row.recno;
     c.marked = row.marked;
     // A record that has left the tag keeps the key it had, so that a move
     // from it goes on from where it stood.
-    if (!row.key.isNull())
+    c.keyStale = !row.hasKey;
+    if (row.hasKey && !row.key.isNull())
         c.key = row.key;
     for (int i : m_lazyFields) {
         if (c.loaded[i]) {
@@ -537,10 +537,17 @@ const QString& Table::sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scop
                       : u" ORDER BY \"RECNO_\"%1 LIMIT ?"_s.arg(dir);
     }
     // Columns: record number, deletion mark, key, then the cursor's fields.
+    // A text key costs a conversion per record; runs of records read it
+    // only when a step goes on from them (see keyStale).
     const QString columns = fieldColumns(fieldsOf(c));
     const QString sql = u"SELECT \"RECNO_\", \"DELMARK_\", %1%2 FROM %3%4%5"_s.arg(
-        key, columns, from, where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s), order);
+        readsKey(op) ? key : u"NULL"_s, columns, from, where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s), order);
     return m_sql.insert(cacheKey, sql).value();
+}
+
+bool Table::readsKey(Op op) const
+{
+    return !m_tag || m_tag->numeric || op == OpSeek || op == OpByRecno;
 }
 
 QString Table::fieldColumns(const QVector<int>& fields) const
@@ -567,10 +574,12 @@ int Table::fetchRows(const Cursor& c, QList<Row>& out, Op op, bool visibleOnly, 
         all << limit;
     QSqlQuery& q = m_db.run(sqlFor(c, op, visibleOnly, scoped, match.field), all);
     const QVector<int>& fields = fieldsOf(c);
+    const bool withKey = readsKey(op);
     out.reserve(out.size() + limit);
     int n = 0;
     while (q.next()) {
         out.append(readRow(q, fields));
+        out.last().hasKey = withKey;
         ++n;
     }
     q.finish();
@@ -621,8 +630,6 @@ bool Table::step(Cursor& c, bool forward, bool visibleOnly, bool scoped)
         return found;
     }
     ++c.run;
-    if (c.keyStale)
-        readKey(c);
     if (c.aheadNext < c.ahead.size() && c.aheadForward == forward &&
         c.aheadGeneration == m_db.writeGeneration() && c.aheadTime.elapsed() < AheadMaxAgeMs) {
         fill(c, c.ahead[c.aheadNext++]);
@@ -630,6 +637,8 @@ bool Table::step(Cursor& c, bool forward, bool visibleOnly, bool scoped)
         return true;
     }
     c.ahead.clear();
+    if (c.keyStale)
+        readKey(c);
     // Expect as many more steps as the previous run took, or as many as
     // this one has taken so far.
     const int limit = 1 + std::clamp(std::max(c.learned - c.run, c.run - 1), 0, MaxAhead);
@@ -882,6 +891,9 @@ void Table::edit()
         return;
     if (!m_cur.onRecord)
         m_db.engine().fail(u"%1: Cannot edit: no current record"_s.arg(name()));
+    // Its place in the order before the change, for the moves after it.
+    if (m_cur.keyStale)
+        readKey(m_cur);
     m_modified.fill(false);
     m_state = State::Edit;
 }
@@ -979,6 +991,8 @@ void Table::markDeleted()
     m_state = State::Browse;
     if (!m_cur.onRecord)
         m_db.engine().fail(u"%1: Cannot delete: no current record"_s.arg(name()));
+    if (m_cur.keyStale)
+        readKey(m_cur);
     const qint64 recno = m_cur.recno;
     const QString sql = u"UPDATE %1 SET \"DELMARK_\" = 1 WHERE \"RECNO_\" = ?"_s.arg(m_table);
     m_db.lockedWrite(m_def->alias, recno, [&] { m_db.run(sql, {recno}); });

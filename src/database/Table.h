@@ -162,6 +162,7 @@ private:
         qint64 recno = 0;
         bool marked = false;
         QVariant key;
+        bool hasKey = true; // false: the key was not read with the record
         QVector<QVariant> values;
     };
 
@@ -216,6 +217,7 @@ private:
     bool seekInto(Cursor& c, const QVariant& key, bool visibleOnly, bool scoped);
     Row readRow(QSqlQuery& q, const QVector<int>& fields) const;
     QString fieldColumns(const QVector<int>& fields) const; // ", \"F1\", \"F2\"..."
+    bool readsKey(Op op) const;
     void blank(Cursor& c) const;
     QVariant keyParam(const QVariant& key) const;
     const QVariant& value(int index);

@@ -583,6 +583,35 @@ private Q_SLOTS:
         }
     }
 
+    // Records served from a run read ahead still move and change in place.
+    void editInsideARunReadAhead()
+    {
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        for (int i = 1; i <= 5; ++i)
+            addFax(t, i, u"A"_s);
+        t.selectTag(u"RTDISPR"_s);
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(ids(t), (QList<qint64>{1, 2, 3, 4, 5}));
+        QVERIFY(t.first());
+        QVERIFY(t.next());
+        QVERIFY(t.next()); // fax 3
+        t.edit();
+        t.field(u"STATUS"_s).setString(u"D"_s); // purged: it leaves the order
+        QVERIFY(t.post());
+        QVERIFY(t.next()); // on from where fax 3 stood
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 4);
+        QVERIFY(t.first());
+        QVERIFY(t.next()); // fax 2
+        t.edit();
+        t.field(u"STATUS"_s).setString(u"B"_s);
+        QVERIFY(t.post());
+        QVERIFY(!t.next()); // fax 2 now sorts after every new fax
+        QVERIFY(t.prior());
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 2);
+        QCOMPARE(ids(t), (QList<qint64>{1, 4, 5, 2}));
+    }
+
     void anotherWorkstationsChangesShowOnReread()
     {
         Table t(db(), u"FAXMN"_s);
