@@ -183,8 +183,8 @@ QAction* TFaxForm::command(const QString& name, const QString& text, const QStri
 {
     auto* a = new QAction(text, this);
     a->setObjectName(name);
+    // Hints show as tool tips; the status bar's text pane is for progress.
     a->setToolTip(hint);
-    a->setStatusTip(hint);
     if (icon != NoIcon)
         a->setIcon(ConsoleIcons::button(Button(icon)));
     a->setEnabled(enabled);
@@ -519,7 +519,7 @@ void TFaxForm::FindBtnClick()
     connect(&dialog, &TLocateDlg::found, this, [this, &dialog] {
         m_lastSearchField = dialog.searchField();
         m_lastSearchValue = dialog.searchValue();
-        m_model->followList();
+        showCurrent();
     });
     dialog.exec();
     // The last search is the one made in the dialog, found or not.
@@ -536,10 +536,17 @@ void TFaxForm::FindNextBtnClick()
     setStatusText(u"Searching..."_s);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (m_session->list->locate(m_lastSearchField, m_lastSearchValue, true))
-        m_model->followList();
+        showCurrent();
     else
         m_platform.boxes.information(u"No more matches found"_s);
     setStatusText(QString());
+}
+
+void TFaxForm::showCurrent()
+{
+    // The record found is the one highlighted.
+    m_model->followList();
+    m_model->selectOnly(m_model->currentRow());
 }
 
 void TFaxForm::NewFaxPanelDblClick()

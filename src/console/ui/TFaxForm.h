@@ -95,6 +95,7 @@ private:
     void applyLayout(const GridLayout& layout);
     GridLayout currentLayout() const;
     void setStatusText(const QString& text);
+    void showCurrent();
     void tickClock();
     void shutDown();
 

@@ -69,6 +69,8 @@ TLocateDlg::TLocateDlg(Table& list, MessageBoxes& boxes, QWidget* parent)
     layout->addLayout(form);
     layout->addWidget(buttons);
     m_field->setCurrentText(FaxListModel::label(u"REMOTEID"_s));
+    // One types the value first; the field is chosen less often.
+    m_value->setFocus();
 }
 
 void TLocateDlg::setSearch(const QString& field, const QString& value)
