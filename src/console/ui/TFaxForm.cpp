@@ -133,7 +133,13 @@ TFaxForm::TFaxForm(ConsolePlatform platform, QString programDir, QStringList arg
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_flags.closeWithoutAsking = true; });
 }
 
-TFaxForm::~TFaxForm() = default;
+TFaxForm::~TFaxForm()
+{
+    // The model reads through the session's database: it goes first.
+    if (m_grid)
+        m_grid->setModel(nullptr);
+    delete m_model;
+}
 
 void TFaxForm::showAfterStartup()
 {
