@@ -70,7 +70,6 @@ public:
     // (taking their row locks), so that several records are written all or
     // nothing. The embedded engine takes its database lock at the start.
     void transaction(const std::function<void()>& body);
-    bool inTransaction() const { return m_txDepth > 0; }
 
     // Test seam: the next n lock attempts are refused as if held elsewhere.
     void refuseNextLocks(int n) { m_refuseLocks = n; }

@@ -433,8 +433,13 @@ void Table::readKey(Cursor& c)
     c.keyStale = false;
     if (!m_tag)
         return;
-    QSqlQuery& q = m_db.run(u"SELECT %1 FROM %2 WHERE \"RECNO_\" = ?"_s.arg(m_db.quote(m_tag->keyColumn()), m_table),
-                            {c.recno});
+    // Built once per tag, as the other statements are.
+    constexpr int keyStatement = 0x40000000;
+    auto sql = m_sql.find(keyStatement);
+    if (sql == m_sql.end())
+        sql = m_sql.insert(keyStatement, u"SELECT %1 FROM %2 WHERE \"RECNO_\" = ?"_s.arg(
+                                             m_db.quote(m_tag->keyColumn()), m_table));
+    QSqlQuery& q = m_db.run(sql.value(), {c.recno});
     // A record that has left the tag keeps the key it had.
     if (q.next() && !q.value(0).isNull())
         c.key = q.value(0);

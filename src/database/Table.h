@@ -127,7 +127,6 @@ public:
     void markDeleted();
 
     Field field(const QString& name); // throws "<table>: Field '<name>' not found"
-    bool hasField(const QString& name) const { return m_def->fieldIndex(name) >= 0; }
     QString text(const QString& name) { return field(name).asString(); }
 
     void setBeforePost(std::function<bool(Table&)> step) { m_beforePost = std::move(step); }

@@ -14,22 +14,19 @@ std::optional<int> number(const QSettings& s, const QString& key)
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-struct ColumnKeys
-{
-    const char* index;
-    const char* width;
-    GridLayout::Column GridLayout::*column;
-};
-
-const ColumnKeys columnKeys[] = {
-    {"FaxIDIndex", "FaxIDWidth", &GridLayout::faxId},
-    {"RECDATEIndex", "RECDATEWidth", &GridLayout::recDate},
-    {"RECTIMEIndex", "RECTIMEWidth", &GridLayout::recTime},
-    {"REMIDIndex", "REMIDWidth", &GridLayout::remoteId},
-    {"PAGESIndex", "PAGESWidth", &GridLayout::pages},
-};
-
 } // namespace
+
+const QList<GridLayout::ColumnEntry>& GridLayout::columns()
+{
+    static const QList<ColumnEntry> all{
+        {"FAXID", "FaxIDIndex", "FaxIDWidth", &GridLayout::faxId},
+        {"RECDATE", "RECDATEIndex", "RECDATEWidth", &GridLayout::recDate},
+        {"RECTIME", "RECTIMEIndex", "RECTIMEWidth", &GridLayout::recTime},
+        {"REMOTEID", "REMIDIndex", "REMIDWidth", &GridLayout::remoteId},
+        {"PAGES", "PAGESIndex", "PAGESWidth", &GridLayout::pages},
+    };
+    return all;
+}
 
 QString GridLayout::defaultPath()
 {
@@ -48,10 +45,10 @@ GridLayout GridLayout::read(const QString& path)
     const QString sort = s.value(u"SortOrder"_s).toString().trimmed();
     if (!sort.isEmpty())
         g.sortOrder = sort;
-    for (const ColumnKeys& k : columnKeys) {
+    for (const ColumnEntry& k : columns()) {
         Column& c = g.*k.column;
-        c.index = number(s, QString::fromLatin1(k.index));
-        c.width = number(s, QString::fromLatin1(k.width)).value_or(c.width);
+        c.index = number(s, QString::fromLatin1(k.indexKey));
+        c.width = number(s, QString::fromLatin1(k.widthKey)).value_or(c.width);
     }
     return g;
 }
@@ -69,10 +66,10 @@ bool GridLayout::write(const QString& path) const
     put(u"FormWidth"_s, width);
     put(u"FormHeight"_s, height);
     s.setValue(u"SortOrder"_s, sortOrder);
-    for (const ColumnKeys& k : columnKeys) {
+    for (const ColumnEntry& k : columns()) {
         const Column& c = this->*k.column;
-        put(QString::fromLatin1(k.index), c.index);
-        put(QString::fromLatin1(k.width), c.width);
+        put(QString::fromLatin1(k.indexKey), c.index);
+        put(QString::fromLatin1(k.widthKey), c.width);
     }
     s.endGroup();
     s.sync();

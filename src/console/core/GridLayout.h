@@ -26,6 +26,16 @@ struct GridLayout
     Column remoteId{{}, 35};
     Column pages{{}, 15};
 
+    // The kept columns: the field, its keys in the file, its member.
+    struct ColumnEntry
+    {
+        const char* field;
+        const char* indexKey;
+        const char* widthKey;
+        Column GridLayout::*column;
+    };
+    static const QList<ColumnEntry>& columns();
+
     static QString fileName() { return QStringLiteral("DORVEXD.INI"); }
     // The user's configuration directory.
     static QString defaultPath();

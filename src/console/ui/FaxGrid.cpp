@@ -107,10 +107,8 @@ void FaxGrid::moveCurrent(int delta)
     else
         row += delta;
     if (row < 0) {
-        if (m_model->scrollBy(row))
-            row = 0;
-        else
-            row = 0;
+        m_model->scrollBy(row);
+        row = 0;
     } else if (row >= m_model->rowCount()) {
         const int over = row - m_model->rowCount() + 1;
         m_model->scrollBy(over);

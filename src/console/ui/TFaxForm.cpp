@@ -421,13 +421,10 @@ void TFaxForm::applyLayout(const GridLayout& layout)
         g.setHeight(*layout.height);
     setGeometry(g);
     const int charWidth = m_grid->fontMetrics().averageCharWidth();
-    const std::pair<const char*, const GridLayout::Column*> columns[] = {
-        {"FAXID", &layout.faxId},       {"RECDATE", &layout.recDate}, {"RECTIME", &layout.recTime},
-        {"REMOTEID", &layout.remoteId}, {"PAGES", &layout.pages},
-    };
     QHeaderView* header = m_grid->horizontalHeader();
-    for (const auto& [field, column] : columns) {
-        const int logical = m_model->columnOf(QString::fromLatin1(field));
+    for (const GridLayout::ColumnEntry& entry : GridLayout::columns()) {
+        const GridLayout::Column* column = &(layout.*entry.column);
+        const int logical = m_model->columnOf(QString::fromLatin1(entry.field));
         m_grid->setColumnWidth(logical, column->width * charWidth + 8);
         if (column->index && *column->index >= 0 && *column->index < header->count())
             header->moveSection(header->visualIndex(logical), *column->index);
@@ -444,12 +441,9 @@ GridLayout TFaxForm::currentLayout() const
     l.height = g.height();
     l.sortOrder = m_sortOrder;
     const int charWidth = std::max(1, m_grid->fontMetrics().averageCharWidth());
-    const std::pair<const char*, GridLayout::Column*> columns[] = {
-        {"FAXID", &l.faxId},       {"RECDATE", &l.recDate}, {"RECTIME", &l.recTime},
-        {"REMOTEID", &l.remoteId}, {"PAGES", &l.pages},
-    };
-    for (const auto& [field, column] : columns) {
-        const int logical = m_model->columnOf(QString::fromLatin1(field));
+    for (const GridLayout::ColumnEntry& entry : GridLayout::columns()) {
+        GridLayout::Column* column = &(l.*entry.column);
+        const int logical = m_model->columnOf(QString::fromLatin1(entry.field));
         column->width = std::max(1, (m_grid->columnWidth(logical) - 8 + charWidth / 2) / charWidth);
         column->index = m_grid->horizontalHeader()->visualIndex(logical);
     }
@@ -489,8 +483,7 @@ void TFaxForm::RefreshTimerTimer()
         m_session->list->refresh();
         m_model->reload();
         const QString status = m_session->list->text(u"STATUS"_s);
-        if (m_session->list->text(u"FAXID"_s).isEmpty() || m_session->list->field(u"FAXID"_s).asInteger() == 0 ||
-            status.isEmpty() || status < u"A"_s)
+        if (m_session->list->field(u"FAXID"_s).asInteger() == 0 || status.isEmpty() || status < u"A"_s)
             m_model->showFirst();
     } catch (const DbError& e) {
         m_session->engine->setErrorCode(0);
