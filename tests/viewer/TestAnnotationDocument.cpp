@@ -280,6 +280,27 @@ private slots:
         QCOMPARE(page.done.size(), 1); // the add alone
     }
 
+    // The stamp's date is in the program's short format: no leading zeros.
+    void stampText_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("one-digit month, day and hour")
+            << QDateTime(QDate(2027, 1, 5), QTime(9, 7)) << u"ANA"_s << u"1/5/2027 9:07 ANA"_s;
+        QTest::newRow("afternoon, two-digit fields") << QDateTime(QDate(2026, 12, 20), QTime(14, 30, 59))
+                                                     << u"DISPATCH"_s << u"12/20/2026 14:30 DISPATCH"_s;
+    }
+
+    void stampText()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, login);
+        QFETCH(QString, text);
+        QCOMPARE(AnnotationObject::stampText(when, login), text);
+    }
+
     void objectAt_data()
     {
         QTest::addColumn<QPoint>("point");
