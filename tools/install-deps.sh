@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-image-formats-plugins
-    qt6-multimedia-dev libtiff-dev
+    qt6-multimedia-dev libtiff-dev libx11-dev
     postgresql-15
-    fonts-dejavu-core
-    xvfb xauth x11-utils xdotool trayer imagemagick
+    fonts-dejavu-core fonts-liberation
+    xvfb xauth x11-utils x11-xserver-utils xdotool trayer openbox imagemagick
 )
 
 missing=()

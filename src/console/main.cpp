@@ -7,6 +7,7 @@
 #include "QtMessageBoxes.h"
 #include "QtSound.h"
 #include "TFaxForm.h"
+#include "XkbLockKeys.h"
 
 #include <QApplication>
 
@@ -27,10 +28,11 @@ int main(int argc, char** argv)
     LinuxNetworkDrives drives;
     PosixUserName user;
     HtmlHelp help;
+    XkbLockKeys lockKeys;
     QStringList args = app.arguments();
     args.removeFirst();
 
-    TFaxForm form({boxes, sound, drives, user, help}, QCoreApplication::applicationDirPath(), args,
+    TFaxForm form({boxes, sound, drives, user, help, &lockKeys}, QCoreApplication::applicationDirPath(), args,
                   GridLayout::defaultPath());
     if (!form.started())
         return 1;

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The console as a user starts it: on the sample database, in a real X
-# window (Xvfb) with a notification area (trayer). Checks that the window
-# "Dorvex Fax Dispatch" appears, takes a screenshot, and that creating
-# DORVEX.OUT in the fax path ends the process.
+# window (Xvfb) with a window manager (openbox) and a notification area
+# (trayer). Checks that the window "Dorvex Fax Dispatch" appears, looks
+# inside its screenshot (row colours, the five columns, the highlighted
+# row, the position bar, the Scroll Lock pane), that the window asks for
+# no close button and only hides when the window manager closes it anyway,
+# and that creating DORVEX.OUT in the fax path ends the process.
 #   window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PNG
 set -euo pipefail
 dorvex=$1
 dorvexdb=$2
 shot=$3
 
-for tool in Xvfb trayer xwininfo xdpyinfo import; do
+for tool in Xvfb openbox trayer xwininfo xdpyinfo xprop xset xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -20,6 +23,37 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    cat "$work/console.log" 2>/dev/null || true
+    exit 1
+}
+
+# The colours of a region of an image as RRGGBB, one per line, row by row.
+pixels() { # FILE X Y WIDTH HEIGHT
+    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+        awk 'NR > 1 { for (i = 1; i <= NF; i++) if ($i ~ /^#/) { print toupper(substr($i, 2, 6)); break } }'
+}
+# Each colour as the class it shows: G, Y and R the sample's new, dispatched
+# and deleted backgrounds, W the grid's empty white (the window's own grey
+# is not), D dark text, . other.
+# The tolerance takes in the shading of the focused cell.
+classify() {
+    awk 'function h(s) { return index("0123456789ABCDEF", substr(s, 1, 1)) * 16 + index("0123456789ABCDEF", substr(s, 2, 1)) - 17 }
+         function near(r, g, b, R, G, B, t) { return (r - R) ^ 2 < t && (g - G) ^ 2 < t && (b - B) ^ 2 < t }
+         { r = h(substr($1, 1, 2)); g = h(substr($1, 3, 2)); b = h(substr($1, 5, 2))
+           if (r == 255 && g == 255 && b == 255) print "W"
+           else if (near(r, g, b, 0, 255, 64, 2500)) print "G"
+           else if (near(r, g, b, 255, 255, 0, 2500)) print "Y"
+           else if (near(r, g, b, 255, 0, 0, 2500)) print "R"
+           else if (r * 0.3 + g * 0.59 + b * 0.11 < 100) print "D"
+           else print "." }'
+}
+# Runs of equal lines as "VALUE START LENGTH" (START counted from 0).
+runs() {
+    awk 'NR == 1 { c = $1; s = 0; n = 1; next } $1 == c { n++; next } { print c, s, n; c = $1; s = NR - 1; n = 1 }
+         END { if (n) print c, s, n }'
+}
 
 # A program directory of its own: the program, its start-up file, the sample.
 cp "$dorvex" "$work/dorvex"
@@ -28,39 +62,140 @@ chmod 700 "$work/runtime"
 "$dorvexdb" sample "$work/DATA" >/dev/null
 printf 'SAMPLE\r\n\r\n' >"$work/VESTRAMO.INI"
 
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself, so that parallel runs never meet.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=$display
+for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
 for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+XDG_CONFIG_HOME="$work/config" openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
 trayer --edge top --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
+xset -led named "Scroll Lock"
 
 unset QT_QPA_PLATFORM
 XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$work/dorvex" DISPATCH >"$work/console.log" 2>&1 &
 console=$!
 pids+=($console)
 
-found=""
+window=""
 for i in $(seq 1 150); do
-    if xwininfo -root -tree | grep -q '"Dorvex Fax Dispatch": '; then found=yes; break; fi
+    window=$(xwininfo -root -tree | awk '/"Dorvex Fax Dispatch": / && !w { w = $1 } END { print w }')
+    [ -n "$window" ] && break
     kill -0 "$console" 2>/dev/null || break
     sleep 0.1
 done
-if [ -z "$found" ]; then
-    echo "FAIL: no window titled \"Dorvex Fax Dispatch\""
-    cat "$work/console.log"
-    exit 1
-fi
+[ -n "$window" ] || fail "no window titled \"Dorvex Fax Dispatch\""
 sleep 1
 import -window root "$shot"
-[ -s "$shot" ] || { echo "FAIL: no screenshot"; exit 1; }
+[ -s "$shot" ] || fail "no screenshot"
 echo "screenshot: $shot"
+
+# ---- inside the screenshot ---------------------------------------------------
+geometry=$(xwininfo -id "$window")
+left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$geometry")
+top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$geometry")
+width=$(awk '/^ *Width:/ { print $2 }' <<<"$geometry")
+height=$(awk '/^ *Height:/ { print $2 }' <<<"$geometry")
+[ "$width" -eq 555 ] || fail "the window is $width pixels wide, not 555"
+
+# Down the left edge of the Fax ID column: one run of colour per row, in
+# the order of the sample's states (5 new, 5 dispatched, 2 deleted).
+rows=$(pixels "$shot" $((left + 8)) "$top" 1 "$height" | classify | runs | awk '$1 ~ /[GYR]/ && $3 >= 8')
+order=$(awk '{ printf "%s", $1 }' <<<"$rows")
+[ "$order" = "GGGGGYYYYYRR" ] || fail "rows coloured $order down the grid, not GGGGGYYYYYRR"
+row1=($(sed -n 1p <<<"$rows"))
+row2=($(sed -n 2p <<<"$rows"))
+lastRow=($(sed -n 12p <<<"$rows"))
+echo "rows: $order, ${row2[2]} pixels high"
+
+# Across the top of the second row: five coloured cells, then the grid's
+# white where nothing is clipped.
+across=$(pixels "$shot" "$left" $((top + row2[1] + 1)) "$width" 1 | classify | runs)
+cells=$(awk '$1 == "W" && $3 >= 4 { exit } $1 == "G" && $3 >= 4 { n++ } END { print n + 0 }' <<<"$across")
+[ "$cells" -eq 5 ] || fail "$cells cells in the second row before the grid's empty part, not 5"
+white=($(awk '$1 == "W" && $3 >= 4 { print; exit }' <<<"$across"))
+[ ${#white[@]} -eq 3 ] || fail "the fifth column reaches the grid's edge: no white after it"
+echo "columns: 5, then ${white[2]} pixels of white"
+# The fifth column's title, "Pages", shows whole within its section of the
+# header just above the first row.
+fifth=($(awk '$1 == "G" && $3 >= 4 && ++n == 5 { print }' <<<"$across"))
+title=$(pixels "$shot" $((left + fifth[1])) $((top + row1[1] - 16)) "${fifth[2]}" 14 | classify |
+    awk -v w="${fifth[2]}" '$1 == "D" { x = (NR - 1) % w; if (!seen || x < a) a = x; if (x > b) b = x; seen = 1 }
+                            END { print (seen ? b - a + 1 : 0), (seen ? w - 1 - b : 0) }')
+read -r titleWidth titleMargin <<<"$title"
+[ "$titleWidth" -ge 25 ] && [ "$titleMargin" -ge 3 ] ||
+    fail "the fifth column's title is cut ($titleWidth pixels wide, $titleMargin from the section's end)"
+echo "fifth title: $titleWidth pixels wide, $titleMargin pixels clear of its end"
+
+# The highlighted row is the current record, the first: its fax id is
+# underlined, a run of dark pixels longer than any digit's stroke.
+firstCell=($(awk '$1 == "G" && $3 >= 4 { print; exit }' <<<"$across"))
+longestDark() { # ROW_TOP ROW_HEIGHT
+    pixels "$shot" $((left + firstCell[1])) $((top + $1)) "${firstCell[2]}" "$2" | classify |
+        awk -v w="${firstCell[2]}" '{ x = (NR - 1) % w; if (x == 0) n = 0; n = ($1 == "D") ? n + 1 : 0; if (n > m) m = n }
+                                    END { print m + 0 }'
+}
+underline=$(longestDark "${row1[1]}" "${row2[2]}") # the focused cell's shading shortens its run
+plain=$(longestDark "${row2[1]}" "${row2[2]}")
+[ "$underline" -ge 9 ] && [ "$plain" -lt 9 ] ||
+    fail "the first row's fax id is not the underlined one (dark runs $underline and $plain pixels)"
+echo "highlight: the first row (underline $underline pixels, next row $plain)"
+
+# The position bar, right of the grid's frame: every row fits, so no thumb
+# along its groove.
+barX=$((left + white[1] + white[2] + 9))
+groove=$(pixels "$shot" "$barX" $((top + row1[1] + 20)) 1 $((lastRow[1] + lastRow[2] - row1[1] - 20)) | sort -u | wc -l)
+[ "$groove" -eq 1 ] || fail "the position bar shows a thumb ($groove colours along its groove)"
+echo "position bar: no thumb"
+
+# ---- the Scroll Lock pane ------------------------------------------------------
+# Columns of the status bar's right half that hold dark pixels; the pane's
+# text turns dark when the display's Scroll Lock indicator is on. The clock
+# changes between shots too, but by a digit's few columns at most.
+darkColumns() { # FILE
+    local w=$((width / 2))
+    pixels "$1" $((left + width - w)) $((top + height - 24)) "$w" 22 | classify |
+        awk -v w="$w" '{ x = (NR - 1) % w; if ($1 == "D") dark[x] = 1 } END { for (x in dark) print x }' | sort -n
+}
+newlyDark() { # BEFORE AFTER: columns dark after and not within a pixel of a dark column before
+    awk 'NR == FNR { d[$1] = 1; next } !(($1 in d) || ($1 - 1 in d) || ($1 + 1 in d)) { n++ } END { print n + 0 }' \
+        <(darkColumns "$1") <(darkColumns "$2")
+}
+sleep 1.2
+import -window root "$work/unlit.png"
+xset led named "Scroll Lock"
+sleep 1.5
+import -window root "$work/lit.png"
+xset -led named "Scroll Lock"
+idle=$(newlyDark "$shot" "$work/unlit.png")
+lit=$(newlyDark "$work/unlit.png" "$work/lit.png")
+[ "$lit" -ge 12 ] && [ "$idle" -lt 8 ] ||
+    fail "the Scroll Lock pane does not light with the display's indicator ($lit new dark columns, $idle without it)"
+echo "scroll lock: $lit new dark columns when lit, $idle a second later unlit"
+
+# ---- no close button; a close all the same only hides ---------------------------
+# _MOTIF_WM_HINTS: flags, functions, decorations. Functions are asked for
+# (flag 1) and neither "all" (1) nor close (0x20) is among them.
+hints=$(xprop -id "$window" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ' ')
+flags=$(cut -d, -f1 <<<"$hints")
+functions=$(cut -d, -f2 <<<"$hints")
+[ -n "$functions" ] && (((flags & 1) && !(functions & 0x21))) ||
+    fail "the window does not ask the window manager for no close button (_MOTIF_WM_HINTS $hints)"
+echo "window manager hints: $hints"
+# openbox offers a close anyway; Alt+F4 is its close.
+xdotool windowactivate --sync "$window" key alt+F4
+mapState() { xwininfo -id "$window" | awk '/Map State:/ { print $3 }'; }
+for i in $(seq 1 50); do
+    [ "$(mapState)" = IsViewable ] || break
+    sleep 0.1
+done
+[ "$(mapState)" != IsViewable ] || fail "the window manager's close left the window shown"
+kill -0 "$console" 2>/dev/null || fail "the window manager's close ended the console"
+echo "window manager's close: hidden, still running"
 
 # The stop-signal file in the fax path ends the console at its next tick
 # (the sample refreshes every 10 seconds).
@@ -70,12 +205,11 @@ for i in $(seq 1 200); do
     sleep 0.1
 done
 if kill -0 "$console" 2>/dev/null; then
-    echo "FAIL: the console still runs 20 seconds after DORVEX.OUT was created"
-    exit 1
+    fail "the console still runs 20 seconds after DORVEX.OUT was created"
 fi
 wait "$console" && status=0 || status=$?
-[ "$status" -eq 0 ] || { echo "FAIL: the console exited with $status"; cat "$work/console.log"; exit 1; }
+[ "$status" -eq 0 ] || fail "the console exited with $status"
 # It closed without asking and kept its layout.
-[ -f "$work/config/DORVEXD.INI" ] || { echo "FAIL: no layout file written"; exit 1; }
-grep -q '^SortOrder=RTDISP' "$work/config/DORVEXD.INI" || { echo "FAIL: layout lacks the sort order"; exit 1; }
+[ -f "$work/config/DORVEXD.INI" ] || fail "no layout file written"
+grep -q '^SortOrder=RTDISP' "$work/config/DORVEXD.INI" || fail "layout lacks the sort order"
 echo "PASS"

@@ -188,6 +188,7 @@ void FaxListModel::followList()
         readWindowFrom(m_list.recNo(), !m_list.hasRecord());
     else
         readWindowFrom(m_rows.first().recno, false);
+    selectOnly(currentRow());
     Q_EMIT currentRowChanged(currentRow());
 }
 
@@ -239,6 +240,7 @@ void FaxListModel::showFirst()
 {
     m_list.first();
     readWindowFrom(0, true);
+    selectOnly(currentRow());
     Q_EMIT currentRowChanged(currentRow());
 }
 
@@ -246,6 +248,7 @@ void FaxListModel::showLast()
 {
     m_list.last();
     readWindowFrom(m_list.recNo(), false);
+    selectOnly(currentRow());
     Q_EMIT currentRowChanged(currentRow());
 }
 

@@ -48,10 +48,13 @@ public:
     // After the list table moved (a seek, a search, the toggle): shows its
     // current record, as the top row when it was outside the window.
     void followList();
-    // Window moves; false when the window is already at that end.
+    // Window moves; false when the window is already at that end. The
+    // current record and the selection stay as they are.
     bool scrollBy(int rows);
     void showFirst(); // the first record of the order becomes current and the top row
     void showLast();
+    // followList, showFirst and showLast make the record they show current
+    // and the only one highlighted, so a command acts on the row in bold.
 
     // Whether the window begins at the first record of the order, or ends
     // at the last (as far as its moves have shown).

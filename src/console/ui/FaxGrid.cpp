@@ -64,6 +64,11 @@ void FaxGrid::updateBar()
     if (!m_model)
         return;
     const QSignalBlocker block(m_bar);
+    // With every record on screen there is nowhere to move: an empty range
+    // draws no thumb, and the disabled bar takes no clicks.
+    const bool allShown = m_model->atStart() && m_model->atEnd();
+    m_bar->setRange(0, allShown ? 0 : 2);
+    m_bar->setEnabled(!allShown);
     m_bar->setValue(m_model->atStart() ? 0 : m_model->atEnd() ? 2 : 1);
 }
 

@@ -4,6 +4,7 @@
 #include "FaxGrid.h"
 #include "FaxListModel.h"
 #include "Help.h"
+#include "LockKeys.h"
 #include "MessageBoxes.h"
 #include "NetworkDrives.h"
 #include "QtTrayIcon.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -64,16 +64,30 @@ int memoryAvailablePercent()
     return total > 0 ? int(available * 100 / total) : 0;
 }
 
-// The Scroll Lock state from the keyboard's LED, where the system shows it.
-bool scrollLockOn()
+// The width of one character of the layout's column widths: the average
+// of lower-case letters and space weighted by their frequency in English
+// text, the classic measure of a face's average character (5 pixels for
+// Arial 8 point on a 96 dpi screen). It is computed from the advances, as
+// the average a face states differs between faces whose every glyph is as
+// wide (Liberation Sans states a third more than Arial).
+int layoutCharWidth(const QWidget* widget)
 {
-    const QDir leds(u"/sys/class/leds"_s);
-    for (const QString& name : leds.entryList({u"*scrolllock*"_s}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
-        QFile f(leds.filePath(name) + u"/brightness"_s);
-        if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed() != "0")
-            return true;
+    const QFontMetricsF metrics(widget->font(), widget);
+    static constexpr struct
+    {
+        char letter;
+        int weight;
+    } weights[] = {{'a', 64}, {'b', 14}, {'c', 27}, {'d', 35}, {'e', 100}, {'f', 20}, {'g', 14},
+                   {'h', 42}, {'i', 63}, {'j', 3},  {'k', 6},  {'l', 35},  {'m', 20}, {'n', 56},
+                   {'o', 56}, {'p', 17}, {'q', 4},  {'r', 49}, {'s', 56},  {'t', 71}, {'u', 31},
+                   {'v', 10}, {'w', 18}, {'x', 3},  {'y', 18}, {'z', 2},   {' ', 166}};
+    qreal sum = 0;
+    int total = 0;
+    for (const auto& w : weights) {
+        sum += metrics.horizontalAdvance(QChar::fromLatin1(w.letter)) * w.weight;
+        total += w.weight;
     }
-    return false;
+    return std::max(1, qRound(sum / total));
 }
 
 void paintLegend(QLabel* label, qint64 back, qint64 text)
@@ -94,8 +108,15 @@ TFaxForm::TFaxForm(ConsolePlatform platform, QString programDir, QStringList arg
     setObjectName(u"FaxForm"_s);
     setWindowTitle(u"Dorvex Fax Dispatch"_s);
     setWindowIcon(ConsoleIcons::programIcon());
+    // The layout's column widths are counted in characters of Arial; where
+    // it is missing, its metric twin keeps all five columns in the width.
     QFont font(u"Arial"_s, 8);
+    font.setFamilies({u"Arial"_s, u"Liberation Sans"_s, u"Arimo"_s});
     setFont(font);
+    // No close button: the window is closed only by its shutdown commands.
+    // Where the window manager offers one anyway, closeEvent hides instead.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     hide();
 
     Startup startup(*this, m_platform.boxes, m_platform.sound, m_platform.drives, m_platform.user);
@@ -225,7 +246,10 @@ void TFaxForm::buildWindow()
     connect(findNext, &QAction::triggered, this, &TFaxForm::FindNextBtnClick);
     bar->addAction(findNext);
     bar->addSeparator();
-    bar->addAction(command(u"AutoRouteBtn"_s, u"&ZidaVovadodi Configuration..."_s, u"ZidaVovadodi Configuration"_s,
+    // Enabled by the configuration's AUTOROUTE (applySettings); its dialog
+    // is not in this version yet, and the hint says so.
+    bar->addAction(command(u"AutoRouteBtn"_s, u"&ZidaVovadodi Configuration..."_s,
+                           u"ZidaVovadodi Configuration (not available in this version)"_s,
                            int(Button::ZidaVovadodi), false));
     bar->addAction(command(u"PersonnelBtn"_s, u"Personnel &Database..."_s, u"Personnel Database"_s,
                            int(Button::Personnel), false));
@@ -321,6 +345,7 @@ void TFaxForm::buildWindow()
     m_refreshTimer->setObjectName(u"RefreshTimer"_s);
     connect(m_refreshTimer, &QTimer::timeout, this, &TFaxForm::RefreshTimerTimer);
     m_clockTimer = new QTimer(this);
+    m_clockTimer->setObjectName(u"ClockTimer"_s);
     m_clockTimer->setInterval(1000);
     connect(m_clockTimer, &QTimer::timeout, this, &TFaxForm::tickClock);
     m_clockTimer->start();
@@ -361,7 +386,9 @@ void TFaxForm::buildMenus()
         fax->addAction(m_actions.value(QString::fromLatin1(name)));
 
     QMenu* help = menuBar()->addMenu(u"&Help"_s);
-    help->addAction(command(u"ContentsItem"_s, u"&Contents"_s, u"Help Contents"_s, NoIcon, false));
+    QAction* contents = command(u"ContentsItem"_s, u"&Contents"_s, u"Help Contents"_s, NoIcon, true);
+    connect(contents, &QAction::triggered, this, [this] { m_platform.help.showContents(); });
+    help->addAction(contents);
     QAction* about = command(u"AboutItem"_s, u"&About"_s, u"About Dorvex"_s, NoIcon, true);
     connect(about, &QAction::triggered, this, &TFaxForm::AboutClick);
     help->addAction(about);
@@ -406,7 +433,9 @@ void TFaxForm::applySettings()
     paintLegend(m_deletedLabel, c.deletedBack, c.deletedText);
     m_model->setColours(c);
     m_refreshTimer->setInterval(m_session->settings.refreshMs);
-    // The ZidaVovadodi commands follow the configuration once they exist.
+    // The tool button, the Fax menu's item and the shortcut menu's item
+    // share one action; the shortcut menu's copy follows its changes.
+    m_actions.value(u"AutoRouteBtn"_s)->setEnabled(m_session->settings.autoRoute);
 }
 
 void TFaxForm::applyLayout(const GridLayout& layout)
@@ -420,7 +449,7 @@ void TFaxForm::applyLayout(const GridLayout& layout)
     if (layout.height)
         g.setHeight(*layout.height);
     setGeometry(g);
-    const int charWidth = m_grid->fontMetrics().averageCharWidth();
+    const int charWidth = layoutCharWidth(m_grid);
     QHeaderView* header = m_grid->horizontalHeader();
     for (const GridLayout::ColumnEntry& entry : GridLayout::columns()) {
         const GridLayout::Column* column = &(layout.*entry.column);
@@ -440,7 +469,7 @@ GridLayout TFaxForm::currentLayout() const
     l.width = g.width();
     l.height = g.height();
     l.sortOrder = m_sortOrder;
-    const int charWidth = std::max(1, m_grid->fontMetrics().averageCharWidth());
+    const int charWidth = layoutCharWidth(m_grid);
     for (const GridLayout::ColumnEntry& entry : GridLayout::columns()) {
         GridLayout::Column* column = &(l.*entry.column);
         const int logical = m_model->columnOf(QString::fromLatin1(entry.field));
@@ -638,8 +667,34 @@ void TFaxForm::changeEvent(QEvent* event)
         QTimer::singleShot(0, this, &QWidget::hide);
 }
 
+bool TFaxForm::event(QEvent* event)
+{
+    // A command's shortcut wins over a menu title's mnemonic on the same
+    // keys (Alt+X shuts down rather than opening "Fa&x"): taking the
+    // override makes the key arrive as a key press, run in keyPressEvent.
+    if (event->type() == QEvent::ShortcutOverride && shortcutCommand(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+QAction* TFaxForm::shortcutCommand(const QKeyEvent* event) const
+{
+    const QKeySequence keys(event->keyCombination());
+    for (QAction* action : m_actions) {
+        if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == keys)
+            return action;
+    }
+    return nullptr;
+}
+
 void TFaxForm::keyPressEvent(QKeyEvent* event)
 {
+    if (QAction* action = shortcutCommand(event)) {
+        action->trigger();
+        return;
+    }
     if (event->key() == Qt::Key_F1) {
         QWidget* focus = QApplication::focusWidget();
         if (focus && (focus == m_grid || m_grid->isAncestorOf(focus)))
@@ -692,5 +747,5 @@ void TFaxForm::tickClock()
 {
     m_clockPane->setText(QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat));
     m_resources->setValue(memoryAvailablePercent());
-    m_scrollLockPane->setEnabled(scrollLockOn());
+    m_scrollLockPane->setEnabled(m_platform.lockKeys && m_platform.lockKeys->scrollLock());
 }

@@ -12,6 +12,7 @@
 class FaxGrid;
 class FaxListModel;
 class Help;
+class LockKeys;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -30,6 +31,7 @@ struct ConsolePlatform
     NetworkDrives& drives;
     UserName& user;
     Help& help;
+    LockKeys* lockKeys = nullptr; // none: the Scroll Lock pane stays unlit
 };
 
 // The fax list window, the console's main window: start-up runs when it is
@@ -76,6 +78,7 @@ Q_SIGNALS:
     void closedForGood();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -98,6 +101,7 @@ private:
     void showCurrent();
     void tickClock();
     void shutDown();
+    QAction* shortcutCommand(const QKeyEvent* event) const;
 
     ConsolePlatform m_platform;
     QString m_programDir;
