@@ -147,11 +147,11 @@ QList<SharedImage> sharedImageTable()
         // Only the byte count is wrong; libtiff recomputes it.
         {"tm_CCITT-G4-300dpi-StripByteCounts0.tif", "TIF", shown, {2480, 3507}, 0.001, 0.3},
         // Decodes only with a libtiff newer than Debian 12's.
-        {"libtiff_testfax3_bug54_1dnoEOL.tif", "TIF", damaged, {1728, 2320}},
-        {"tm_ccitt_tolessrows.tif", "TIF", damaged, {6, 6}},
-        {"tm_incorrect-compression-rle-as-g3.tif", "TIF", damaged, {1700, 32}},
-        {"pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif", "TIF", damaged, {218, 84}},
-        {"libtiff_testfax3_bug_513.tiff", "TIF", damaged, {32, 2}},
+        {"libtiff_testfax3_bug54_1dnoEOL.tif", "TIF", damaged},
+        {"tm_ccitt_tolessrows.tif", "TIF", damaged},
+        {"tm_incorrect-compression-rle-as-g3.tif", "TIF", damaged},
+        {"pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif", "TIF", damaged},
+        {"libtiff_testfax3_bug_513.tiff", "TIF", damaged},
         // A raw G3 stream under the TIFF code.
         {"libtiff_miniswhite-1c-1b.g3", "TIF", refused},
         {"pillow_libtiff_segfault.tif", "TIF", refused},
@@ -229,8 +229,14 @@ private Q_SLOTS:
         QVERIFY2(!bytes.isEmpty(), qPrintable(file));
 
         bool expectShown = outcome == Outcome::Shown;
-        if (outcome == Outcome::AsFaxTiffDecides)
-            expectShown = !FaxTiff::readPages(bytes, nullptr).isEmpty();
+        if (outcome == Outcome::AsFaxTiffDecides) {
+            // None of these pages is in normal resolution, so the page is
+            // shown at the size FaxTiff gives it.
+            const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(bytes, nullptr);
+            expectShown = !pages.isEmpty();
+            if (expectShown)
+                size = pages.constFirst().image.size();
+        }
 
         for (const Setting& setting : kSettings) {
             PageDisplay display;
