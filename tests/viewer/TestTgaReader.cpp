@@ -1,6 +1,7 @@
 #include "PageDisplay.h"
 #include "TgaReader.h"
 
+#include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
 
@@ -251,6 +252,64 @@ private Q_SLOTS:
         QVERIFY2(!image.isNull(), qPrintable(error));
         QCOMPARE(image.size(), QSize(20000, 1));
         QCOMPARE(image.pixel(19999, 0), qRgb(0, 0, 0));
+    }
+
+    // Random damage to good files: a clean refusal or a picture within the
+    // limits, never a crash (the test runner, and a sanitizer build, catch those).
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+        TgaFixture rle = trueColour();
+        rle.imageType = 10;
+        rle.width = 40;
+        rle.height = 30;
+        rle.descriptor = kTopLeft;
+        rle.pixels.clear();
+        for (int i = 0; i < 40 * 30;) {
+            const int run = 1 + (i * 7) % 90;
+            rle.pixels += bytes({0x80 | (qMin(run, 40 * 30 - i) - 1), i % 256, 40, 200});
+            i += run;
+        }
+        QTest::newRow("true colour RLE") << rle.build();
+
+        TgaFixture mapped;
+        mapped.imageType = 9;
+        mapped.mapType = 1;
+        mapped.mapLength = 16;
+        mapped.mapEntryBits = 24;
+        mapped.pixelBits = 8;
+        mapped.width = 32;
+        mapped.height = 32;
+        for (int i = 0; i < 16 * 3; ++i)
+            mapped.colourMap.append(char(i * 5));
+        for (int i = 0; i < 32 * 32; i += 4)
+            mapped.pixels += bytes({0x03, i % 16, (i + 1) % 16, (i + 2) % 16, (i + 3) % 16});
+        QTest::newRow("colour-mapped RLE") << mapped.build();
+    }
+
+    void damagedFiles()
+    {
+        QFETCH(QByteArray, original);
+        QVERIFY(!TgaReader::read(original, nullptr).isNull());
+        QRandomGenerator random(20261220);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray file = original;
+            if (round % 3 == 0) {
+                file.truncate(random.bounded(int(file.size())));
+            } else {
+                const int changes = 1 + random.bounded(6);
+                for (int i = 0; i < changes; ++i) {
+                    // Header fields half the time, anywhere otherwise.
+                    const int at = round % 2 ? random.bounded(18) : random.bounded(int(file.size()));
+                    file[at] = char(random.bounded(256));
+                }
+            }
+            const QImage image = TgaReader::read(file, nullptr);
+            if (!image.isNull()) {
+                QVERIFY(image.width() <= TgaReader::kMaxSide);
+                QVERIFY(image.height() <= TgaReader::kMaxSide);
+            }
+        }
     }
 };
 

@@ -11,6 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
+static_assert(PcxCodec::kMaxSide == PageDecoder::kMaxSide && TgaReader::kMaxSide == PageDecoder::kMaxSide);
+
 namespace {
 
 enum class Decoder

@@ -14,6 +14,8 @@
 #define STBI_MAX_DIMENSIONS 20000
 #include <stb_image.h>
 
+static_assert(STBI_MAX_DIMENSIONS == TgaReader::kMaxSide);
+
 namespace {
 
 constexpr int kHeaderSize = 18;
