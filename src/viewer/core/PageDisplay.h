@@ -1,0 +1,110 @@
+#pragma once
+
+#include "BitmapDepth.h"
+#include "PageDecoder.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringView>
+
+// The viewer's page display without a window: one bitmap (the page as
+// shown), a zoom factor and a scroll position, plus the display settings the
+// image operations dialog edits.
+//
+// Guarantees:
+// - A load replaces the bitmap only when the data decodes; an unknown format
+//   code or unreadable data leave it as it was.
+// - Loaded bitmaps are at the read resolution: Format_Mono (bit 1 black,
+//   colour table {white, black}) for monochrome, Format_Indexed8 over the 16
+//   colours of BitmapDepth for sixteen colours.
+// - The zoom factor stays strictly between kMinZoom and kMaxZoom.
+// - The scroll position (the top-left corner of the visible part, in pixels
+//   of the zoomed picture) never leaves the picture: it lies between (0, 0)
+//   and the zoomed picture size less the viewport size, and is (0, 0) along a
+//   side where the picture fits the viewport.
+class PageDisplay : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr double kMinZoom = 0.075;
+    static constexpr double kMaxZoom = 50.0;
+    // Copy flag bits, as the image operations dialog shows them.
+    static constexpr int kCopyDelete = 1;
+    static constexpr int kCopyAnd = 2;
+    static constexpr int kCopyOr = 4;
+    static constexpr int kCopyAntiAlias = 8;
+
+    explicit PageDisplay(QObject* parent = nullptr);
+
+    // Decodes bytes by format code and makes the first image the bitmap,
+    // brought to the read resolution.
+    PageDecoder::Result loadFromMemory(QStringView formatCode, const QByteArray& bytes,
+                                       QString* error = nullptr);
+
+    const QImage& bitmap() const { return m_bitmap; }
+    // Any picture may be set, at any depth (the fit sets a stretched copy).
+    void setBitmap(const QImage& bitmap);
+    int bitsPerPixel() const { return BitmapDepth::bitsPerPixel(m_bitmap); }
+
+    // Turns the bitmap clockwise; any whole number of degrees is taken
+    // (negative ones turn back). Quarter turns are exact; other angles leave
+    // white corners. A monochrome or sixteen-colour bitmap keeps its depth.
+    void rotate(int degrees);
+
+    double zoom() const { return m_zoom; }
+    // Multiplies the zoom factor unless the result would be kMaxZoom or
+    // more, or kMinZoom or less. The picture point at the centre of the
+    // viewport stays there as far as the scroll limits allow.
+    bool zoomBy(double factor);
+    // Zoom factor 1 and the scroll position at the top-left corner.
+    void normalView();
+
+    QPoint scrollPosition() const { return m_scroll; }
+    void setScrollPosition(QPoint position);
+    void scrollHome();
+    QPoint maximumScroll() const;
+
+    // The size of the area the page is drawn into, which bounds the scroll
+    // position; empty until a window says otherwise.
+    QSize viewportSize() const { return m_viewport; }
+    void setViewportSize(QSize size);
+
+    ReadResolution readResolution() const { return m_readResolution; }
+    void setReadResolution(ReadResolution resolution) { m_readResolution = resolution; }
+    bool dither() const { return m_dither; }
+    void setDither(bool on) { m_dither = on; }
+
+    // Kept for the image operations dialog only: no load or drawing step
+    // depends on them. Copy flags keep bits 0 to 3; a dither method outside
+    // 0 to 3 is ignored.
+    int copyFlags() const { return m_copyFlags; }
+    void setCopyFlags(int flags) { m_copyFlags = flags & 0x0f; }
+    int reduceDither() const { return m_reduceDither; }
+    void setReduceDither(int method);
+
+    // Writes the bitmap as a 1-bit PCX file, whatever the extension of the
+    // name. On failure returns false and sets *error when it is not null.
+    bool saveAsPcx(const QString& fileName, QString* error = nullptr) const;
+
+Q_SIGNALS:
+    void bitmapChanged();
+    void viewChanged();
+
+private:
+    void clampScroll();
+
+    QImage m_bitmap;
+    double m_zoom = 1.0;
+    QPoint m_scroll;
+    QSize m_viewport{0, 0};
+    ReadResolution m_readResolution = ReadResolution::Monochrome;
+    bool m_dither = false;
+    int m_copyFlags = kCopyAntiAlias;
+    int m_reduceDither = 0;
+};
