@@ -1,13 +1,20 @@
+#include "AdminTool.h"
 #include "FaxTiff.h"
 #include "Table.h"
 #include "TestDb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <tiffvers.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -79,6 +86,33 @@ private:
         f.open(QIODevice::WriteOnly);
         f.write(data);
         return path;
+    }
+
+    // A full-size fine page of typed-looking lines: letters of a few random
+    // strokes, so that it codes to tens of kilobytes as a real page does.
+    static QByteArray textPage()
+    {
+        QImage img(1728, 2200, QImage::Format_Mono);
+        img.fill(0);
+        QRandomGenerator random(42);
+        const auto fill = [&](int x, int y, int w, int h) {
+            for (int j = y; j < y + h; ++j)
+                for (int i = x; i < x + w; ++i)
+                    img.setPixel(i, j, 1);
+        };
+        for (int line = 120; line + 30 < img.height() - 120; line += 44) {
+            for (int x = 100; x + 14 < img.width() - 100; x += 14) {
+                if (random.bounded(6) == 0)
+                    continue; // a space
+                for (int stroke = 0; stroke < 3; ++stroke) {
+                    const bool upright = random.bounded(2) == 0;
+                    const int w = upright ? 3 : 4 + int(random.bounded(7));
+                    const int h = upright ? 8 + int(random.bounded(17)) : 3;
+                    fill(x + int(random.bounded(12 - std::min(w, 11))), line + int(random.bounded(27 - h)), w, h);
+                }
+            }
+        }
+        return FaxTiff::writeG4Page(img, 204, 196, nullptr);
     }
 
     QTemporaryDir m_dir;
@@ -295,6 +329,96 @@ private Q_SLOTS:
         QCOMPARE(*std::min_element(ids.cbegin(), ids.cend()), 1);
         QCOMPARE(*std::max_element(ids.cbegin(), ids.cend()), processes * each);
         QCOMPARE(dumpRows(u"FAXIMG"_s).size(), processes * each);
+    }
+
+    // A dispatcher keeps posting to FAXMN while a long fax is stored. On
+    // the server the ingest stops half-way, its transaction open, until the
+    // posts and another ingest are done: its rows must hold up nobody. The
+    // embedded engine has one writer at a time: the posts start while the
+    // ingest runs and wait for it within their lock attempts.
+    void postsGoOnDuringALargeIngest()
+    {
+        m_t->create();
+        AdminTool here(m_t->dataPath(), m_t->serverId());
+        const QByteArray page = textPage();
+        QVERIFY(page.size() > 10000);
+        QCOMPARE(here.ingest(u"FIRST"_s, {{page, u"TIF"_s}}), 1);
+
+        const int pages = 300;
+        const bool server = TestDb::usePostgres();
+        QSemaphore midway;
+        QSemaphore resume;
+        std::atomic<bool> ingestDone = false;
+        qint64 largeId = 0;
+        QString ingestError;
+        qint64 ingestMs = 0;
+        std::unique_ptr<QThread> intake(QThread::create([&] {
+            try {
+                AdminTool tool(m_t->dataPath(), m_t->serverId());
+                tool.setPageStoredHook([&](int stored) {
+                    if (server && stored == pages / 2) {
+                        midway.release();
+                        resume.tryAcquire(1, 60000);
+                    } else if (!server && stored == 1) {
+                        midway.release();
+                    }
+                });
+                QList<AdminTool::PageImage> fax(pages, {page, u"TIF"_s});
+                QElapsedTimer timer;
+                timer.start();
+                largeId = tool.ingest(u"LARGE"_s, fax);
+                ingestMs = timer.elapsed();
+            } catch (const DbError& e) {
+                ingestError = e.message();
+            }
+            ingestDone = true;
+            midway.release();
+        }));
+        intake->start();
+        QVERIFY(midway.tryAcquire(1, 120000));
+        const bool postedDuringIngest = !ingestDone;
+
+        QString postError;
+        qint64 otherId = 0;
+        try {
+            Table fax(m_t->db(), u"FAXMN"_s);
+            fax.open();
+            fax.selectTag(u"FAXID"_s);
+            for (int round = 1; round <= 3; ++round) {
+                QVERIFY(fax.seek(1));
+                fax.edit();
+                fax.field(u"NOTES"_s).setString(u"round %1"_s.arg(round));
+                fax.field(u"STATUS"_s).setString(u"B"_s);
+                QVERIFY(fax.post());
+            }
+            if (server) {
+                AdminTool another(m_t->dataPath(), m_t->serverId());
+                otherId = another.ingest(u"OTHER"_s, {{page, u"TIF"_s}});
+            }
+        } catch (const DbError& e) {
+            postError = e.message();
+        }
+        resume.release();
+        QVERIFY(intake->wait(120000));
+        QVERIFY2(postError.isEmpty(), qPrintable(postError));
+        QVERIFY2(ingestError.isEmpty(), qPrintable(ingestError));
+        QVERIFY(postedDuringIngest);
+        qInfo("the %d-page ingest took %lld ms", pages, ingestMs);
+
+        QList<QStringList> faxes = dumpRows(u"FAXMN"_s, u"FAXID"_s);
+        QCOMPARE(faxes.size(), server ? 3 : 2);
+        QCOMPARE(faxes[0].mid(2, 1), QStringList{u"1"_s});
+        QCOMPARE(faxes[0][7], u"B"_s);
+        QVERIFY(faxes[0].contains(u"round 3"_s));
+        QSet<qint64> ids{1, largeId};
+        if (server)
+            ids.insert(otherId);
+        QCOMPARE(ids.size(), server ? 3 : 2);
+        for (const QStringList& row : faxes) {
+            if (row[2].toLongLong() == largeId)
+                QCOMPARE(row[6], QString::number(pages));
+        }
+        QCOMPARE(dumpRows(u"FAXIMG"_s).size(), 1 + pages + (server ? 1 : 0));
     }
 
     void peopleAndGroups()
