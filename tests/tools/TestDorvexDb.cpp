@@ -10,11 +10,14 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 #include <tiffvers.h>
 
 #include <atomic>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -419,6 +422,75 @@ private Q_SLOTS:
                 QCOMPARE(row[6], QString::number(pages));
         }
         QCOMPARE(dumpRows(u"FAXIMG"_s).size(), 1 + pages + (server ? 1 : 0));
+    }
+
+    // A user who may read the data directory but not write it dumps the
+    // database, and leaves the directory as it was. As root the tool runs
+    // as nobody, since root may write whatever the modes say.
+    void readOnlyDatabaseIsDumped_data()
+    {
+        QTest::addColumn<qint64>("fileSystem");
+        QTest::newRow("written on a local disk (log)") << qint64(0xEF53);
+        QTest::newRow("written on a network share (rollback journal)") << qint64(0x6969);
+    }
+    void readOnlyDatabaseIsDumped()
+    {
+        QFETCH(qint64, fileSystem);
+        if (TestDb::usePostgres())
+            QSKIP("the server keeps no files in the data directory");
+        QStringList asReader;
+        if (geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+            if (setpriv.isEmpty())
+                QSKIP("setpriv is needed to run the tool as an unprivileged user");
+            asReader << setpriv << u"--reuid=65534"_s << u"--regid=65534"_s << u"--clear-groups"_s << u"--"_s;
+        }
+        Database& db = m_t->db();
+        db.setFileSystemProbe([fileSystem](const QString&) { return std::optional<qint64>(fileSystem); });
+        m_t->create();
+        {
+            Table fax(db, u"FAXMN"_s);
+            fax.open();
+            fax.append();
+            fax.field(u"FAXID"_s).setInteger(41);
+            fax.field(u"REMOTEID"_s).setString(u"+1 555 0199"_s);
+            QVERIFY(fax.post());
+        }
+        db.close();
+        const QString dir = QDir::cleanPath(m_t->dataPath());
+        const QString file = dir + u'/' + Database::databaseFileName();
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{Database::databaseFileName()});
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                               QFile::ReadOther | QFile::ExeOther));
+        const auto runAsReader = [&](const QStringList& args) {
+            QStringList all = asReader;
+            all << QStringLiteral(DORVEXDB_BINARY) << args;
+            QProcess p;
+            p.start(all.takeFirst(), all);
+            Result r;
+            if (p.waitForFinished(60000)) {
+                r.exitCode = p.exitCode();
+                r.out = QString::fromUtf8(p.readAllStandardOutput());
+                r.err = QString::fromUtf8(p.readAllStandardError());
+            }
+            return r;
+        };
+        const Result dump = runAsReader({u"dump"_s, dir, u"FAXMN"_s});
+        const Result write = runAsReader({u"user"_s, dir, u"add"_s, u"BOB"_s, u"Bob Stone"_s});
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(dump.exitCode == 0, qPrintable(dump.err));
+        QVERIFY2(dump.out.contains(u"\t41\t"_s) && dump.out.contains(u"+1 555 0199"_s), qPrintable(dump.out));
+        // The reader really cannot write, and is told so in the tool's words.
+        QCOMPARE(write.exitCode, 1);
+        QVERIFY2(write.err.contains(Database::readOnlyMessage()), qPrintable(write.err));
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{Database::databaseFileName()});
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QVERIFY(original.readAll() == bytes);
     }
 
     void peopleAndGroups()
