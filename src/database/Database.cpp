@@ -161,7 +161,9 @@ void Database::connectFile(bool create)
     const bool exists = QFileInfo(file).isFile();
     if (!exists && (!create || m_forceReadOnly))
         m_engine.fail(u"Cannot open database file: "_s + shown, DbError::NoTable);
-    m_readOnly = m_forceReadOnly || (exists && ::access(QFile::encodeName(file).constData(), W_OK) != 0);
+    // Writing needs the directory too, for the journal files.
+    const auto writable = [](const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; };
+    m_readOnly = m_forceReadOnly || (exists && !(writable(file) && writable(QFileInfo(file).absolutePath())));
     if (!exists)
         createFile(file);
 

@@ -430,12 +430,16 @@ private Q_SLOTS:
     void readOnlyDatabaseIsDumped_data()
     {
         QTest::addColumn<qint64>("fileSystem");
-        QTest::newRow("written on a local disk (log)") << qint64(0xEF53);
-        QTest::newRow("written on a network share (rollback journal)") << qint64(0x6969);
+        QTest::addColumn<bool>("fileWritable");
+        QTest::newRow("written on a local disk (log)") << qint64(0xEF53) << false;
+        QTest::newRow("written on a network share (rollback journal)") << qint64(0x6969) << false;
+        // The journals could not be made beside it.
+        QTest::newRow("a writable file in a directory that is not") << qint64(0xEF53) << true;
     }
     void readOnlyDatabaseIsDumped()
     {
         QFETCH(qint64, fileSystem);
+        QFETCH(bool, fileWritable);
         if (TestDb::usePostgres())
             QSKIP("the server keeps no files in the data directory");
         QStringList asReader;
@@ -464,7 +468,10 @@ private Q_SLOTS:
         QVERIFY(original.open(QIODevice::ReadOnly));
         const QByteArray bytes = original.readAll();
         original.close();
-        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QFile::Permissions fileMode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (fileWritable)
+            fileMode |= QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(file, fileMode));
         QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
                                                QFile::ReadOther | QFile::ExeOther));
         const auto runAsReader = [&](const QStringList& args) {
