@@ -162,7 +162,9 @@ void Database::connectFile(bool create)
     if (!exists && (!create || m_forceReadOnly))
         m_engine.fail(u"Cannot open database file: "_s + shown, DbError::NoTable);
     // Writing needs the directory too, for the journal files.
-    const auto writable = [](const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; };
+    const auto writable = [](const QString& path) {
+        return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    };
     m_readOnly = m_forceReadOnly || (exists && !(writable(file) && writable(QFileInfo(file).absolutePath())));
     if (!exists)
         createFile(file);
@@ -207,10 +209,12 @@ void Database::createFile(const QString& file)
     if (fd < 0) {
         if (errno == EEXIST)
             return; // another process was first; its file is as good
-        m_engine.fail(u"Cannot create database file: "_s + QDir::toNativeSeparators(file) + u"\n"_s + nativeError());
+        m_engine.fail(u"Cannot create database file: "_s + QDir::toNativeSeparators(file) + u"\n"_s +
+                      nativeError());
     }
     struct stat dir = {};
-    if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &dir) == 0 && dir.st_gid != getegid()) {
+    if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &dir) == 0 &&
+        dir.st_gid != getegid()) {
         // Allowed when the user belongs to the group; otherwise the file
         // keeps the user's own group.
         [[maybe_unused]] const int changed = ::fchown(fd, uid_t(-1), dir.st_gid);
@@ -228,7 +232,8 @@ void Database::setJournal(const QString& file)
     m_journal = type && !isNetworkFileSystem(*type) ? Journal::Wal : Journal::Rollback;
     const bool wal = m_journal == Journal::Wal;
     QSqlQuery q(connection());
-    if (!q.exec(wal ? u"PRAGMA journal_mode = WAL"_s : u"PRAGMA journal_mode = DELETE"_s) && !isLockTimeout(q)) {
+    if (!q.exec(wal ? u"PRAGMA journal_mode = WAL"_s : u"PRAGMA journal_mode = DELETE"_s) &&
+        !isLockTimeout(q)) {
         // Leaving the log needs the file to itself; while another
         // connection has it open the mode stays, and a later open changes it.
         fail(q, u"PRAGMA journal_mode"_s);
@@ -249,10 +254,12 @@ void Database::setJournal(const QString& file)
         struct stat st = {};
         if (::stat(journal.constData(), &st) != 0 || st.st_uid != geteuid())
             continue;
-        if (st.st_gid != db.st_gid)
+        if (st.st_gid != db.st_gid) {
             [[maybe_unused]] const int changed = ::chown(journal.constData(), uid_t(-1), db.st_gid);
-        if (st.st_mode & S_IRWXO)
+        }
+        if (st.st_mode & S_IRWXO) {
             [[maybe_unused]] const int changed = ::chmod(journal.constData(), st.st_mode & 0770);
+        }
     }
 }
 
@@ -436,7 +443,8 @@ void Database::rollback()
     q.exec(u"ROLLBACK"_s);
 }
 
-void Database::runLocked(const QString& table, qint64 recno, const std::function<void()>& body, bool repeatable)
+void Database::runLocked(const QString& table, qint64 recno, const std::function<void()>& body,
+                         bool repeatable)
 {
     if (m_readOnly)
         m_engine.fail(readOnlyMessage());

@@ -28,7 +28,11 @@
 class Database
 {
 public:
-    enum class Journal { Wal, Rollback };
+    enum class Journal
+    {
+        Wal,
+        Rollback
+    };
     // statfs's f_type for a directory, or nothing when it cannot be read.
     using FileSystemProbe = std::function<std::optional<qint64>(const QString& directory)>;
 
@@ -36,7 +40,10 @@ public:
     static constexpr int LockWaitMs = 200; // per attempt
     static QString databaseFileName() { return QStringLiteral("DORVEX.DB"); }
     static QString lockFailedMessage() { return QStringLiteral("Record lock was unsuccessful, save aborted."); }
-    static QString readOnlyMessage() { return QStringLiteral("The fax database is open read-only: nothing was saved."); }
+    static QString readOnlyMessage()
+    {
+        return QStringLiteral("The fax database is open read-only: nothing was saved.");
+    }
 
     // The file system types whose files several hosts share.
     static bool isNetworkFileSystem(qint64 type);

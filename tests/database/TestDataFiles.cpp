@@ -55,7 +55,8 @@ private:
         db.setDataPath(dir);
         db.setFileSystemProbe(probe(type));
         db.openOrCreate();
-        db.exec(u"CREATE TABLE \"FAXMN\" (\"RECNO_\" INTEGER PRIMARY KEY, \"DELMARK_\" INTEGER NOT NULL DEFAULT 0, "
+        db.exec(u"CREATE TABLE \"FAXMN\" (\"RECNO_\" INTEGER PRIMARY KEY, \"DELMARK_\" INTEGER NOT NULL "
+                u"DEFAULT 0, "
                 "\"FAXID\" INTEGER NOT NULL DEFAULT 0)"_s);
         db.exec(u"INSERT INTO \"FAXMN\" (\"FAXID\") VALUES (7)"_s);
     }
@@ -139,7 +140,8 @@ private Q_SLOTS:
         QTest::newRow("a local database moved to a share") << Ext4 << Nfs << false << u"delete"_s;
         QTest::newRow("a shared database moved to a local disk") << Nfs << Ext4 << false << u"wal"_s;
         QTest::newRow("read-only on a share keeps the log") << Ext4 << Nfs << true << u"wal"_s;
-        QTest::newRow("read-only on a local disk keeps the rollback journal") << Nfs << Ext4 << true << u"delete"_s;
+        QTest::newRow("read-only on a local disk keeps the rollback journal")
+            << Nfs << Ext4 << true << u"delete"_s;
     }
     void journalChangesOnlyWhenOpenedForWriting()
     {
@@ -224,7 +226,8 @@ private Q_SLOTS:
         ::umask(saved);
         QCOMPARE(QString::number(seen.value(QString()), 8), QString::number(mode, 8));
         for (const QString& suffix : journals)
-            QCOMPARE(suffix + u' ' + QString::number(seen.value(suffix), 8), suffix + u' ' + QString::number(mode, 8));
+            QCOMPARE(suffix + u' ' + QString::number(seen.value(suffix), 8),
+                     suffix + u' ' + QString::number(mode, 8));
     }
 
     void groupFollowsTheDataDirectory()

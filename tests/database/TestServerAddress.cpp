@@ -32,22 +32,22 @@ private Q_SLOTS:
             << u"password = s3cret host = 127.0.0.1 port = 1"_s << unreachable << QString();
         QTest::newRow("password holding a semicolon")
             << u"host=127.0.0.1 port=1 password=s3cret;x"_s << unreachable << QString();
-        QTest::newRow("numeric host address only") << u"hostaddr=127.0.0.1 port=1 password=s3cret"_s << unreachable
-                                                   << QString();
-        QTest::newRow("URI with user and password") << u"postgresql://fax:s3cret@127.0.0.1:1"_s << unreachable
-                                                    << QString();
-        QTest::newRow("URI with options") << u"postgres://127.0.0.1:1?sslmode=disable&password=s3cret"_s
-                                          << unreachable << QString();
+        QTest::newRow("numeric host address only")
+            << u"hostaddr=127.0.0.1 port=1 password=s3cret"_s << unreachable << QString();
+        QTest::newRow("URI with user and password")
+            << u"postgresql://fax:s3cret@127.0.0.1:1"_s << unreachable << QString();
+        QTest::newRow("URI with options")
+            << u"postgres://127.0.0.1:1?sslmode=disable&password=s3cret"_s << unreachable << QString();
         QTest::newRow("dbname in the connection string")
             << u"host=127.0.0.1 port=1 dbname=other password=s3cret"_s << unreachable << namesDatabase;
-        QTest::newRow("dbname in upper case") << u"host=127.0.0.1 port=1 DBNAME=other"_s << unreachable
-                                              << namesDatabase;
-        QTest::newRow("database in the URI") << u"postgresql://fax:s3cret@127.0.0.1:1/other"_s << unreachable
-                                             << namesDatabase;
+        QTest::newRow("dbname in upper case")
+            << u"host=127.0.0.1 port=1 DBNAME=other"_s << unreachable << namesDatabase;
+        QTest::newRow("database in the URI")
+            << u"postgresql://fax:s3cret@127.0.0.1:1/other"_s << unreachable << namesDatabase;
         QTest::newRow("unterminated quote") << u"host=127.0.0.1 port=1 password='s3cret"_s
                                             << u"Could not connect to server: localhost"_s << invalid;
-        QTest::newRow("a word without a value") << u"host=127.0.0.1 port=1 s3cret"_s
-                                                << u"Could not connect to server: localhost"_s << invalid;
+        QTest::newRow("a word without a value")
+            << u"host=127.0.0.1 port=1 s3cret"_s << u"Could not connect to server: localhost"_s << invalid;
     }
     void messagesNameOnlyHostAndPort()
     {

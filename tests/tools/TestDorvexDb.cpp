@@ -111,7 +111,8 @@ private:
                     const bool upright = random.bounded(2) == 0;
                     const int w = upright ? 3 : 4 + int(random.bounded(7));
                     const int h = upright ? 8 + int(random.bounded(17)) : 3;
-                    fill(x + int(random.bounded(12 - std::min(w, 11))), line + int(random.bounded(27 - h)), w, h);
+                    fill(x + int(random.bounded(12 - std::min(w, 11))), line + int(random.bounded(27 - h)), w,
+                         h);
                 }
             }
         }
@@ -472,8 +473,8 @@ private Q_SLOTS:
         if (fileWritable)
             fileMode |= QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
         QVERIFY(QFile::setPermissions(file, fileMode));
-        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                               QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         const auto runAsReader = [&](const QStringList& args) {
             QStringList all = asReader;
             all << QStringLiteral(DORVEXDB_BINARY) << args;
