@@ -148,7 +148,7 @@ qint64 AdminTool::ingest(const QString& remoteId, const QList<PageImage>& pages,
     // new, so storing them holds up no one. The embedded engine has one
     // writer at a time, and numbers the fax under its lock.
     qint64 faxId = m_db->isPostgres() ? allocateServerFaxId() : 0;
-    m_db->transaction([&] {
+    const auto store = [&] {
         if (!m_db->isPostgres()) {
             QSqlQuery& q = m_db->run(u"SELECT MAX(\"FAXID\") FROM \"FAXMN\""_s, {});
             faxId = (q.next() ? q.value(0).toLongLong() : 0) + 1;
@@ -181,7 +181,9 @@ qint64 AdminTool::ingest(const QString& remoteId, const QList<PageImage>& pages,
             if (m_pageStored)
                 m_pageStored(i + 1);
         }
-    });
+    };
+    // It starts afresh when a lock timeout rolled it back.
+    m_db->transaction(store, true);
     return faxId;
 }
 

@@ -461,9 +461,14 @@ void Database::runLocked(const QString& table, qint64 recno, const std::function
             --m_txDepth;
             if (isPostgres()) {
                 exec(u"COMMIT"_s); // the server prepares no transaction statements
-            } else {
-                QSqlQuery& commit = prepared(u"COMMIT"_s);
-                if (!commit.exec())
+                return;
+            }
+            // With a rollback journal the commit waits for readers to finish;
+            // the transaction stays whole meanwhile, so only the commit is
+            // tried again, within the same attempts.
+            QSqlQuery& commit = prepared(u"COMMIT"_s);
+            for (; !commit.exec(); ++attempt) {
+                if (attempt >= LockAttempts || !isLockTimeout(commit))
                     fail(commit, u"COMMIT"_s);
             }
             return;
@@ -478,12 +483,12 @@ void Database::runLocked(const QString& table, qint64 recno, const std::function
     }
 }
 
-void Database::transaction(const std::function<void()>& body)
+void Database::transaction(const std::function<void()>& body, bool repeatable)
 {
     if (m_txDepth > 0)
         body();
     else
-        runLocked(QString(), 0, body, false);
+        runLocked(QString(), 0, body, repeatable);
 }
 
 void Database::lockedWrite(const QString& table, qint64 recno, const std::function<void()>& body)

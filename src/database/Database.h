@@ -108,8 +108,9 @@ public:
     // Runs body as one transaction; lockedWrite() calls inside it join it
     // (taking their row locks), so that several records are written all or
     // nothing. The embedded engine takes its database lock at the start. A
-    // lock timeout inside rolls it all back with the lock failure.
-    void transaction(const std::function<void()>& body);
+    // lock timeout inside rolls it all back; a repeatable body then runs
+    // again, within LockAttempts, and any other ends in the lock failure.
+    void transaction(const std::function<void()>& body, bool repeatable = false);
 
     // Test seam: the next n lock attempts are refused as if held elsewhere.
     void refuseNextLocks(int n) { m_refuseLocks = n; }

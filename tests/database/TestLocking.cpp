@@ -3,9 +3,11 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -176,6 +178,57 @@ private Q_SLOTS:
         operate();
         QCOMPARE(t.text(u"SENDER"_s), write ? u"CHANGED"_s : u"ORIGINAL"_s);
         raw.close();
+    }
+
+    // On a rollback journal a commit waits for readers to let go. A reader
+    // that lets go within the attempts holds up a transaction of several
+    // records, but does not undo it.
+    void aCommitWaitsOutAShortRead()
+    {
+        if (TestDb::usePostgres())
+            QSKIP("server readers never hold up a commit");
+        m_t->db().close();
+        m_t->db().setFileSystemProbe([](const QString&) { return std::optional<qint64>(0x6969); });
+        m_t->db().open();
+        QSemaphore reading;
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            {
+                QSqlDatabase raw = m_t->rawConnection(u"raw4"_s);
+                QSqlQuery q(raw);
+                q.exec(u"BEGIN"_s);
+                q.exec(u"SELECT * FROM \"FAXMN\""_s);
+                q.next();
+                reading.release();
+                QThread::msleep(Database::LockWaitMs * 2);
+                q.finish();
+                q.exec(u"ROLLBACK"_s);
+            }
+            QSqlDatabase::removeDatabase(u"raw4"_s);
+        }));
+        reader->start();
+        QVERIFY(reading.tryAcquire(1, 10000));
+        Table t(m_t->db(), u"FAXMN"_s);
+        t.open();
+        QString error;
+        try {
+            m_t->db().transaction([&] {
+                for (qint64 recno : {1, 2}) {
+                    t.goTo(recno);
+                    t.edit();
+                    t.field(u"SENDER"_s).setString(u"BOTH"_s);
+                    t.post();
+                }
+            });
+        } catch (const DbError& e) {
+            error = e.message();
+            t.cancel();
+        }
+        QVERIFY(reader->wait(10000));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        for (qint64 recno : {1, 2}) {
+            t.goTo(recno);
+            QCOMPARE(t.text(u"SENDER"_s), u"BOTH"_s);
+        }
     }
 
     void refusedAttempts_data()
