@@ -501,6 +501,22 @@ private Q_SLOTS:
         QVERIFY(original.readAll() == bytes);
     }
 
+    // Faxes stored by other means (an older version, another component)
+    // keep their ids: the next ingest numbers after the highest.
+    void ingestNumbersAfterFaxesStoredOtherwise()
+    {
+        m_t->create();
+        AdminTool tool(m_t->dataPath(), m_t->serverId());
+        QCOMPARE(tool.ingest(u"FIRST"_s, {{textPage(), u"TIF"_s}}), 1);
+        Table fax(m_t->db(), u"FAXMN"_s);
+        fax.open();
+        fax.append();
+        fax.field(u"FAXID"_s).setInteger(41);
+        QVERIFY(fax.post());
+        QCOMPARE(tool.ingest(u"NEXT"_s, {{textPage(), u"TIF"_s}}), 42);
+        QCOMPARE(tool.ingest(u"AFTER"_s, {{textPage(), u"TIF"_s}}), 43);
+    }
+
     void peopleAndGroups()
     {
         m_t->create();
