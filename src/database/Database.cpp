@@ -197,29 +197,31 @@ void Database::connectFile(bool create)
 
 // The new file is made here, not by the engine, so that it starts with the
 // mode and group it keeps: read and write for the owner and the group of
-// the data directory, nothing for others. The engine gives its journals
-// the database file's mode.
+// the data directory (the workstations sharing it all write), nothing for
+// others, whatever the umask; only a umask that hides files from the group
+// keeps them the owner's. The engine gives its journals the file's mode.
 void Database::createFile(const QString& file)
 {
     const QByteArray path = QFile::encodeName(file);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const mode_t mode = (mask & S_IRGRP) ? 0600 : 0660;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
     if (fd < 0) {
         if (errno == EEXIST)
             return; // another process was first; its file is as good
         m_engine.fail(u"Cannot create database file: "_s + QDir::toNativeSeparators(file) + u"\n"_s +
                       nativeError());
     }
+    // What the umask left of 0660 tells whether the group may read; the
+    // umask itself cannot be read without changing it for every thread.
+    struct stat created = {};
+    const bool groupReads = ::fstat(fd, &created) == 0 && (created.st_mode & S_IRGRP);
     struct stat dir = {};
     if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &dir) == 0 &&
-        dir.st_gid != getegid()) {
+        dir.st_gid != created.st_gid) {
         // Allowed when the user belongs to the group; otherwise the file
         // keeps the user's own group.
         [[maybe_unused]] const int changed = ::fchown(fd, uid_t(-1), dir.st_gid);
     }
-    [[maybe_unused]] const int changed = ::fchmod(fd, mode); // the umask took its share above
+    [[maybe_unused]] const int changed = ::fchmod(fd, groupReads ? 0660 : 0600);
     ::close(fd);
 }
 
