@@ -24,7 +24,8 @@
 // system: a write-ahead log on a local disk, where every process shares the
 // host's memory; a rollback journal on a network file system, where the log
 // cannot be shared. A file the user cannot write is opened read-only, and
-// then nothing in the data directory is created or changed.
+// then nothing in the data directory is created or changed, and a write is
+// refused with readOnlyMessage().
 class Database
 {
 public:
@@ -66,7 +67,8 @@ public:
     QString serverDatabaseName() const; // client/server engine
 
     // Connects. The embedded engine opens only an existing database file.
-    // Throws DbError: "Could not connect to server: <id>" for the server.
+    // Throws DbError: "Could not connect to server: <host:port>" for the
+    // server, with the reason (the password taken out) on the next line.
     void open();
     // For the admin tool: creates the database file or server database when
     // missing, then connects.
@@ -74,7 +76,7 @@ public:
     void close();
     bool isOpen() const;
     // The embedded engine opens read-only when asked to, or when the user
-    // cannot write the database file.
+    // cannot write the database file or its directory.
     void setReadOnly(bool readOnly) { m_forceReadOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
     // The journal the file system called for at the last open for writing.
