@@ -160,6 +160,10 @@ private Q_SLOTS:
         QTest::newRow("unreachable server")
             << QStringList{u"dump"_s, u"db"_s, u"FAXMN"_s, u"--server"_s, u"127.0.0.1:1"_s} << false << 1
             << u"Could not connect to server: 127.0.0.1:1"_s;
+        QTest::newRow("server address naming another database")
+            << QStringList{u"init"_s, u"db"_s, u"--server"_s,
+                           u"host=127.0.0.1 port=1 dbname=postgres password=pw"_s}
+            << false << 1 << u"names a database"_s;
         QTest::newRow("ingest without files") << QStringList{u"ingest"_s, u"@"_s, u"--remote-id"_s, u"X"_s}
                                               << true << 2 << u"FILE"_s;
         QTest::newRow("user add without full name") << QStringList{u"user"_s, u"@"_s, u"add"_s, u"BOB"_s} << true
