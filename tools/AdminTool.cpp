@@ -8,10 +8,12 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSqlQuery>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -92,19 +94,66 @@ QList<AdminTool::PageImage> AdminTool::readPageFiles(const QStringList& files)
     return pages;
 }
 
+// Fax ids on the server come from a sequence, which hands each number out
+// once whatever the transactions around it do, and makes no one wait. The
+// advisory lock keeps the sequence ahead of the ids already in FAXMN (a
+// database filled before it existed): it is held for these few statements
+// only, and never across the fax's rows.
+qint64 AdminTool::allocateServerFaxId()
+{
+    Database& db = *m_db;
+    const QString lockKey = u"4923136785376805192"_s; // any number every ingest agrees on
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QSqlQuery& q = db.run(u"SELECT pg_try_advisory_lock(%1)"_s.arg(lockKey), {});
+        const bool locked = q.next() && q.value(0).toBool();
+        q.finish();
+        if (locked)
+            break;
+        if (waited.elapsed() >= Database::LockAttempts * Database::LockWaitMs)
+            db.engine().fail(Database::lockFailedMessage(), DbError::LockFailed);
+        QThread::msleep(5);
+    }
+    const auto unlock = [&] {
+        QSqlQuery q(db.connection());
+        q.exec(u"SELECT pg_advisory_unlock(%1)"_s.arg(lockKey));
+    };
+    try {
+        db.exec(u"CREATE SEQUENCE IF NOT EXISTS \"FAXMN_FAXID\" MINVALUE 0 START 1"_s);
+        const auto value = [&](const QString& sql) {
+            QSqlQuery& q = db.run(sql, {});
+            const qint64 v = q.next() ? q.value(0).toLongLong() : 0;
+            q.finish();
+            return v;
+        };
+        qint64 id = value(u"SELECT nextval('\"FAXMN_FAXID\"')"_s);
+        const qint64 highest = value(u"SELECT COALESCE(MAX(\"FAXID\"), 0) FROM \"FAXMN\""_s);
+        if (id <= highest) {
+            value(u"SELECT setval('\"FAXMN_FAXID\"', %1)"_s.arg(highest));
+            id = value(u"SELECT nextval('\"FAXMN_FAXID\"')"_s);
+        }
+        unlock();
+        return id;
+    } catch (...) {
+        unlock();
+        throw;
+    }
+}
+
 qint64 AdminTool::ingest(const QString& remoteId, const QList<PageImage>& pages, const QDateTime& receivedAt)
 {
     open();
-    qint64 faxId = 0;
-    m_db->transaction([&] {
-        if (m_db->isPostgres()) {
-            // Ingests on several machines take their fax ids one at a time.
-            m_db->exec(u"SET LOCAL lock_timeout = '30s'"_s);
-            m_db->exec(u"LOCK TABLE \"FAXMN\" IN SHARE ROW EXCLUSIVE MODE"_s);
+    // On the server only the id is taken one at a time: the fax's rows are
+    // new, so storing them holds up no one. The embedded engine has one
+    // writer at a time, and numbers the fax under its lock.
+    qint64 faxId = m_db->isPostgres() ? allocateServerFaxId() : 0;
+    const auto store = [&] {
+        if (!m_db->isPostgres()) {
+            QSqlQuery& q = m_db->run(u"SELECT MAX(\"FAXID\") FROM \"FAXMN\""_s, {});
+            faxId = (q.next() ? q.value(0).toLongLong() : 0) + 1;
+            q.finish();
         }
-        QSqlQuery& q = m_db->run(u"SELECT MAX(\"FAXID\") FROM \"FAXMN\""_s, {});
-        faxId = (q.next() ? q.value(0).toLongLong() : 0) + 1;
-        q.finish();
 
         const QDateTime& now = receivedAt;
         const QString faxName = faxNameFor(faxId);
@@ -129,8 +178,12 @@ qint64 AdminTool::ingest(const QString& remoteId, const QList<PageImage>& pages,
             img.field(u"ITYPE"_s).setString(pages[i].type);
             img.field(u"IROTATE"_s).setInteger(0);
             img.post();
+            if (m_pageStored)
+                m_pageStored(i + 1);
         }
-    });
+    };
+    // It starts afresh when a lock timeout rolled it back.
+    m_db->transaction(store, true);
     return faxId;
 }
 

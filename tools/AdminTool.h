@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
 
 // What the fax system's other components do to the shared database, for
@@ -38,9 +39,12 @@ public:
     // page each, kept as they are. Throws DbError naming a bad file.
     static QList<PageImage> readPageFiles(const QStringList& files);
 
-    // Stores a received fax with its pages; returns the new fax id.
+    // Stores a received fax with its pages, all or nothing; returns the new
+    // fax id. Ingests in parallel get distinct ids.
     qint64 ingest(const QString& remoteId, const QList<PageImage>& pages,
                   const QDateTime& receivedAt = QDateTime::currentDateTime());
+    // Test seam: called inside the ingest's transaction after each page.
+    void setPageStoredHook(std::function<void(int page)> hook) { m_pageStored = std::move(hook); }
 
     void addUser(const QString& login, const QString& fullName);
     void removeUser(const QString& login);
@@ -57,10 +61,12 @@ public:
     static QString faxNameFor(qint64 faxId);
 
 private:
+    qint64 allocateServerFaxId();
     bool markWhere(const QString& alias, const QString& tag, const QString& key,
                    const std::function<bool(class Table&)>& matches);
 
     QString m_dataPath;
     Engine m_engine;
     std::unique_ptr<Database> m_db;
+    std::function<void(int)> m_pageStored;
 };

@@ -17,8 +17,9 @@ namespace {
 const char* const usage = R"(Usage: dorvexdb COMMAND DATA_PATH [--server ADDRESS] [options] [arguments]
 
 DATA_PATH is the data directory; with --server it names the database on
-that PostgreSQL server (ADDRESS is host[:port] or a libpq connection string;
-user and password come from libpq's environment or password file).
+that PostgreSQL server (ADDRESS is host[:port], a libpq connection string
+or a postgresql:// URI, naming no database; user and password come from
+libpq's environment or password file).
 
 Commands:
   init DATA_PATH                      create the empty tables and tags

@@ -2,9 +2,19 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QThread>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,31 +27,19 @@ bool isSeparator(QChar c)
     return c == u'/' || c == u'\\';
 }
 
-// "host", "host:port", "[v6addr]:port", or a libpq connection string.
-void applyServerAddress(QSqlDatabase& db, const QString& address)
+// Bytes 18 and 19 of the file's header are 2 in write-ahead-log mode.
+bool isWalFile(const QString& file)
 {
-    QString options = u"connect_timeout=5"_s;
-    if (address.contains(u'=')) {
-        options += u' ' + address;
-    } else {
-        QString host = address;
-        int port = -1;
-        const int colon = address.lastIndexOf(u':');
-        const bool bracketed = address.startsWith(u'[');
-        if (colon > 0 && (bracketed ? address.at(colon - 1) == u']' : address.count(u':') == 1)) {
-            bool ok = false;
-            port = address.mid(colon + 1).toInt(&ok);
-            if (!ok)
-                port = -1;
-            host = address.left(colon);
-        }
-        if (bracketed && host.endsWith(u']'))
-            host = host.mid(1, host.size() - 2);
-        db.setHostName(host);
-        if (port > 0)
-            db.setPort(port);
-    }
-    db.setConnectOptions(options);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(20);
+    return head.size() == 20 && head.at(18) == 2 && head.at(19) == 2;
+}
+
+QString nativeError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace
@@ -99,72 +97,205 @@ void Database::connect(bool create)
         return;
     if (!m_engine.isStarted())
         m_engine.start();
+    if (isPostgres())
+        connectServer(create);
+    else
+        connectFile(create);
+}
 
-    if (isPostgres()) {
-        const QString name = serverDatabaseName();
-        if (name.isEmpty())
-            m_engine.fail(u"Could not connect to server: "_s + m_engine.serverId(), DbError::Connect);
-        if (create) {
-            // Connect to the server's maintenance database to create ours.
-            const QString admin = m_connectionName + u"-admin"_s;
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, admin);
-                applyServerAddress(db, m_engine.serverId());
-                db.setDatabaseName(u"postgres"_s);
-                if (!db.open()) {
-                    const QString text = db.lastError().text();
-                    db = QSqlDatabase();
-                    QSqlDatabase::removeDatabase(admin);
-                    m_engine.fail(u"Could not connect to server: "_s + m_engine.serverId() + u"\n"_s + text,
-                                  DbError::Connect);
-                }
-                QSqlQuery q(db);
-                q.prepare(u"SELECT 1 FROM pg_database WHERE datname = ?"_s);
-                q.addBindValue(name);
-                if (q.exec() && !q.next()) {
-                    QString quoted = name;
-                    quoted.replace(u'"', u"\"\""_s);
-                    QSqlQuery c(db);
-                    if (!c.exec(u"CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'"_s.arg(quoted))) {
-                        // Another process may have created it meanwhile; the connect below tells.
-                    }
+void Database::connectServer(bool create)
+{
+    m_readOnly = false;
+    const QString server = u"Could not connect to server: "_s + m_engine.serverLabel();
+    if (!m_engine.serverIdError().isEmpty())
+        m_engine.fail(server + u"\n"_s + m_engine.serverIdError(), DbError::Connect);
+    const QString name = serverDatabaseName();
+    if (name.isEmpty())
+        m_engine.fail(server, DbError::Connect);
+    if (create) {
+        // Connect to the server's maintenance database to create ours.
+        const QString admin = m_connectionName + u"-admin"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, admin);
+            m_engine.applyServer(db);
+            db.setDatabaseName(u"postgres"_s);
+            if (!db.open()) {
+                const QString text = m_engine.withoutPassword(db.lastError().text());
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(admin);
+                m_engine.fail(server + u"\n"_s + text, DbError::Connect);
+            }
+            QSqlQuery q(db);
+            q.prepare(u"SELECT 1 FROM pg_database WHERE datname = ?"_s);
+            q.addBindValue(name);
+            if (q.exec() && !q.next()) {
+                QString quoted = name;
+                quoted.replace(u'"', u"\"\""_s);
+                QSqlQuery c(db);
+                if (!c.exec(u"CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'"_s.arg(quoted))) {
+                    // Another process may have created it meanwhile; the connect below tells.
                 }
             }
-            QSqlDatabase::removeDatabase(admin);
         }
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connectionName);
-        applyServerAddress(db, m_engine.serverId());
-        db.setDatabaseName(name);
-        if (!db.open()) {
-            const QString text = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connectionName);
-            m_engine.fail(u"Could not connect to server: "_s + m_engine.serverId() + u"\n"_s + text,
-                          DbError::Connect);
-        }
-        exec(u"SET client_min_messages = warning"_s);
-        // Each lock attempt waits this long; set once for the session so a
-        // post costs no extra round trip.
-        exec(u"SET lock_timeout = '%1ms'"_s.arg(LockWaitMs));
-        return;
+        QSqlDatabase::removeDatabase(admin);
     }
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connectionName);
+    m_engine.applyServer(db);
+    db.setDatabaseName(name);
+    if (!db.open()) {
+        const QString text = m_engine.withoutPassword(db.lastError().text());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        m_engine.fail(server + u"\n"_s + text, DbError::Connect);
+    }
+    exec(u"SET client_min_messages = warning"_s);
+    // Each lock attempt waits this long; set once for the session so a
+    // post costs no extra round trip.
+    exec(u"SET lock_timeout = '%1ms'"_s.arg(LockWaitMs));
+}
 
+void Database::connectFile(bool create)
+{
     const QString file = databaseFile();
-    if (!create && !QFileInfo(file).isFile())
-        m_engine.fail(u"Cannot open database file: "_s + QDir::toNativeSeparators(file), DbError::NoTable);
+    const QString shown = QDir::toNativeSeparators(file);
+    const bool exists = QFileInfo(file).isFile();
+    if (!exists && (!create || m_forceReadOnly))
+        m_engine.fail(u"Cannot open database file: "_s + shown, DbError::NoTable);
+    // Writing needs the directory too, for the journal files.
+    const auto writable = [](const QString& path) {
+        return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    };
+    m_readOnly = m_forceReadOnly || (exists && !(writable(file) && writable(QFileInfo(file).absolutePath())));
+    if (!exists)
+        createFile(file);
+
+    QString name = file;
+    QStringList options{u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(LockWaitMs)};
+    if (m_readOnly) {
+        options << u"QSQLITE_OPEN_READONLY"_s;
+        // Readers of a write-ahead log meet in the -shm file, which every
+        // writer keeps while it is connected. Without one no writer is
+        // about, and a reader that may not create it could not read at all:
+        // the file is then read as it stands, and nothing is created.
+        if (isWalFile(file) && !QFileInfo::exists(file + u"-shm"_s)) {
+            options << u"QSQLITE_OPEN_URI"_s;
+            name = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded) + u"?immutable=1"_s;
+        }
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
-    db.setDatabaseName(file);
-    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(LockWaitMs));
+    db.setDatabaseName(name);
+    db.setConnectOptions(options.join(u';'));
     if (!db.open()) {
         const QString text = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
-        m_engine.fail(u"Cannot open database file: "_s + QDir::toNativeSeparators(file) + u"\n"_s + text);
+        m_engine.fail(u"Cannot open database file: "_s + shown + u"\n"_s + text);
     }
-    // WAL lets readers go on while another workstation writes; NORMAL
-    // synchronisation is durable against crashes of the program.
-    exec(u"PRAGMA journal_mode = WAL"_s);
-    exec(u"PRAGMA synchronous = NORMAL"_s);
+    if (!m_readOnly)
+        setJournal(file);
+}
+
+// The new file is made here, not by the engine, so that it starts with the
+// mode and group it keeps: read and write for the owner and the group of
+// the data directory (the workstations sharing it all write), nothing for
+// others, whatever the umask; only a umask that hides files from the group
+// keeps them the owner's. The engine gives its journals the file's mode.
+void Database::createFile(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return; // another process was first; its file is as good
+        m_engine.fail(u"Cannot create database file: "_s + QDir::toNativeSeparators(file) + u"\n"_s +
+                      nativeError());
+    }
+    // What the umask left of 0660 tells whether the group may read; the
+    // umask itself cannot be read without changing it for every thread.
+    struct stat created = {};
+    const bool groupReads = ::fstat(fd, &created) == 0 && (created.st_mode & S_IRGRP);
+    struct stat dir = {};
+    if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &dir) == 0 &&
+        dir.st_gid != created.st_gid) {
+        // Allowed when the user belongs to the group; otherwise the file
+        // keeps the user's own group.
+        [[maybe_unused]] const int changed = ::fchown(fd, uid_t(-1), dir.st_gid);
+    }
+    [[maybe_unused]] const int changed = ::fchmod(fd, groupReads ? 0660 : 0600);
+    ::close(fd);
+}
+
+void Database::setJournal(const QString& file)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    const std::optional<qint64> type = m_probe ? m_probe(dir) : fileSystemType(dir);
+    // A file system that cannot be told is taken for a shared one: the
+    // rollback journal works on both, the log only on a local disk.
+    m_journal = type && !isNetworkFileSystem(*type) ? Journal::Wal : Journal::Rollback;
+    const bool wal = m_journal == Journal::Wal;
+    QSqlQuery q(connection());
+    if (!q.exec(wal ? u"PRAGMA journal_mode = WAL"_s : u"PRAGMA journal_mode = DELETE"_s) &&
+        !isLockTimeout(q)) {
+        // Leaving the log needs the file to itself; while another
+        // connection has it open the mode stays, and a later open changes it.
+        fail(q, u"PRAGMA journal_mode"_s);
+    }
+    q.finish();
+    // NORMAL is durable against crashes of the program with the log; the
+    // rollback journal needs FULL for the same.
+    exec(wal ? u"PRAGMA synchronous = NORMAL"_s : u"PRAGMA synchronous = FULL"_s);
+
+    // The engine gives journals it creates the database file's mode, but
+    // the group only when run as root: a user's own journal files follow
+    // the database file's group here.
+    struct stat db = {};
+    if (::stat(QFile::encodeName(file).constData(), &db) != 0)
+        return;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QByteArray journal = QFile::encodeName(file) + suffix;
+        struct stat st = {};
+        if (::stat(journal.constData(), &st) != 0 || st.st_uid != geteuid())
+            continue;
+        if (st.st_gid != db.st_gid) {
+            [[maybe_unused]] const int changed = ::chown(journal.constData(), uid_t(-1), db.st_gid);
+        }
+        if (st.st_mode & S_IRWXO) {
+            [[maybe_unused]] const int changed = ::chmod(journal.constData(), st.st_mode & 0770);
+        }
+    }
+}
+
+bool Database::isNetworkFileSystem(qint64 type)
+{
+    switch (type & 0xFFFFFFFF) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x564C:     // NCP (NetWare)
+    case 0x73757245: // Coda
+    case 0x5346414F: // AFS
+    case 0x6B414653: // kAFS
+    case 0x01021997: // 9P
+    case 0x00C36400: // Ceph
+    case 0x65735546: // FUSE: sshfs, GlusterFS, s3fs and the like
+    case 0x7461636F: // OCFS2
+    case 0x01161970: // GFS2
+    case 0x0BD00BD0: // Lustre
+    case 0x47504653: // GPFS
+    case 0x786F4256: // VirtualBox shared folders
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<qint64> Database::fileSystemType(const QString& directory)
+{
+    struct statfs fs = {};
+    if (::statfs(QFile::encodeName(directory).constData(), &fs) != 0)
+        return std::nullopt;
+    return qint64(fs.f_type) & 0xFFFFFFFF;
 }
 
 void Database::close()
@@ -204,8 +335,11 @@ QSqlQuery& Database::prepared(const QString& sql)
         return it.value();
     QSqlQuery q(connection());
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        fail(q, sql);
+    // The server may wait for a lock already while preparing.
+    for (int attempt = 1; !q.prepare(sql); ++attempt) {
+        if (m_txDepth > 0 || attempt >= LockAttempts || !isLockTimeout(q))
+            fail(q, sql);
+    }
     return m_statements.insert(sql, q).value();
 }
 
@@ -219,15 +353,32 @@ void Database::exec(const QString& sql)
 QSqlQuery& Database::run(const QString& sql, const QVariantList& values)
 {
     QSqlQuery& q = prepared(sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        fail(q, sql);
-    return q;
+    for (int attempt = 1;; ++attempt) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (q.exec())
+            return q;
+        // Outside a transaction a statement that waited too long for a lock
+        // is tried again, as a post is; inside one the whole is given up.
+        if (m_txDepth > 0 || attempt >= LockAttempts || !isLockTimeout(q))
+            fail(q, sql);
+    }
+}
+
+bool Database::isLockTimeout(const QSqlQuery& q) const
+{
+    const QString code = q.lastError().nativeErrorCode();
+    if (isPostgres())
+        return code == u"55P03"_s || code == u"40P01"_s; // lock_not_available, deadlock_detected
+    // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
+    const int primary = code.toInt() & 0xFF;
+    return primary == 5 || primary == 6;
 }
 
 void Database::fail(const QSqlQuery& q, const QString& what)
 {
+    if (isLockTimeout(q))
+        m_engine.fail(lockFailedMessage(), DbError::LockFailed);
     QString text = q.lastError().text();
     if (text.trimmed().isEmpty())
         text = u"Database error"_s;
@@ -259,8 +410,7 @@ bool Database::tryLock(const QString& table, qint64 recno)
         QSqlQuery& begin = prepared(u"BEGIN IMMEDIATE"_s);
         if (begin.exec())
             return true;
-        const QString native = begin.lastError().nativeErrorCode();
-        if (native == u"5"_s || native == u"6"_s)
+        if (isLockTimeout(begin))
             return false;
         fail(begin, u"BEGIN IMMEDIATE"_s);
     }
@@ -283,56 +433,70 @@ bool Database::tryRowLock(const QString& table, qint64 recno)
         lock.finish();
         return true;
     }
-    const QString state = lock.lastError().nativeErrorCode();
-    if (state == u"55P03"_s || state == u"40P01"_s)
+    if (isLockTimeout(lock))
         return false;
     fail(lock, u"SELECT ... FOR UPDATE"_s);
 }
 
-void Database::lockOrFail(const QString& table, qint64 recno)
+void Database::rollback()
 {
-    bool locked = false;
-    for (int attempt = 0; attempt < LockAttempts && !locked; ++attempt)
-        locked = tryLock(table, recno);
-    if (!locked)
-        m_engine.fail(lockFailedMessage(), DbError::LockFailed);
+    m_txDepth = 0;
+    QSqlQuery q(connection());
+    q.exec(u"ROLLBACK"_s);
 }
 
-void Database::runLocked(const QString& table, qint64 recno, const std::function<void()>& body)
+void Database::runLocked(const QString& table, qint64 recno, const std::function<void()>& body,
+                         bool repeatable)
 {
+    if (m_readOnly)
+        m_engine.fail(readOnlyMessage());
     ++m_writeGeneration;
-    lockOrFail(table, recno);
-    ++m_txDepth;
-    try {
-        body();
-        --m_txDepth;
-        if (isPostgres()) {
-            exec(u"COMMIT"_s); // the server prepares no transaction statements
-        } else {
-            QSqlQuery& commit = prepared(u"COMMIT"_s);
-            if (!commit.exec())
-                fail(commit, u"COMMIT"_s);
+    for (int attempt = 1;; ++attempt) {
+        if (!tryLock(table, recno)) {
+            if (attempt >= LockAttempts)
+                m_engine.fail(lockFailedMessage(), DbError::LockFailed);
+            continue;
         }
-    } catch (...) {
-        m_txDepth = 0;
-        QSqlQuery q(connection());
-        q.exec(u"ROLLBACK"_s);
-        throw;
+        ++m_txDepth;
+        try {
+            body();
+            --m_txDepth;
+            if (isPostgres()) {
+                exec(u"COMMIT"_s); // the server prepares no transaction statements
+                return;
+            }
+            // With a rollback journal the commit waits for readers to finish;
+            // the transaction stays whole meanwhile, so only the commit is
+            // tried again, within the same attempts.
+            QSqlQuery& commit = prepared(u"COMMIT"_s);
+            for (; !commit.exec(); ++attempt) {
+                if (attempt >= LockAttempts || !isLockTimeout(commit))
+                    fail(commit, u"COMMIT"_s);
+            }
+            return;
+        } catch (const DbError& e) {
+            rollback();
+            if (e.code() != DbError::LockFailed || !repeatable || attempt >= LockAttempts)
+                throw;
+        } catch (...) {
+            rollback();
+            throw;
+        }
     }
 }
 
-void Database::transaction(const std::function<void()>& body)
+void Database::transaction(const std::function<void()>& body, bool repeatable)
 {
     if (m_txDepth > 0)
         body();
     else
-        runLocked(QString(), 0, body);
+        runLocked(QString(), 0, body, repeatable);
 }
 
 void Database::lockedWrite(const QString& table, qint64 recno, const std::function<void()>& body)
 {
     if (m_txDepth == 0) {
-        runLocked(table, recno, body);
+        runLocked(table, recno, body, true);
         return;
     }
     // Inside a transaction: a refused row lock aborts the whole of it.

@@ -8,20 +8,47 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The database object: the connection to the fax database named by the data
 // path. With the embedded engine that is the file DORVEX.DB in the data
 // directory; with the client/server engine the data path's last component
 // names the database on the server. Table objects run all their SQL through
 // it: prepared statements are kept for reuse, and every write goes through
-// lockedWrite(), one short transaction that first takes the lock.
+// lockedWrite(), one short transaction that first takes the lock. A lock
+// that cannot be had, whichever statement waited for it, ends in
+// lockFailedMessage() after LockAttempts attempts.
+//
+// The embedded engine's file and its journals are created without access for
+// others, in the group of the data directory. Its journal follows the file
+// system: a write-ahead log on a local disk, where every process shares the
+// host's memory; a rollback journal on a network file system, where the log
+// cannot be shared. A file the user cannot write is opened read-only, and
+// then nothing in the data directory is created or changed, and a write is
+// refused with readOnlyMessage().
 class Database
 {
 public:
+    enum class Journal
+    {
+        Wal,
+        Rollback
+    };
+    // statfs's f_type for a directory, or nothing when it cannot be read.
+    using FileSystemProbe = std::function<std::optional<qint64>(const QString& directory)>;
+
     static constexpr int LockAttempts = 5;
     static constexpr int LockWaitMs = 200; // per attempt
     static QString databaseFileName() { return QStringLiteral("DORVEX.DB"); }
     static QString lockFailedMessage() { return QStringLiteral("Record lock was unsuccessful, save aborted."); }
+    static QString readOnlyMessage()
+    {
+        return QStringLiteral("The fax database is open read-only: nothing was saved.");
+    }
+
+    // The file system types whose files several hosts share.
+    static bool isNetworkFileSystem(qint64 type);
+    static std::optional<qint64> fileSystemType(const QString& directory);
 
     explicit Database(Engine& engine, QString objectName = QStringLiteral("CBDataBase1"));
     ~Database();
@@ -40,13 +67,22 @@ public:
     QString serverDatabaseName() const; // client/server engine
 
     // Connects. The embedded engine opens only an existing database file.
-    // Throws DbError: "Could not connect to server: <id>" for the server.
+    // Throws DbError: "Could not connect to server: <host:port>" for the
+    // server, with the reason (the password taken out) on the next line.
     void open();
     // For the admin tool: creates the database file or server database when
     // missing, then connects.
     void openOrCreate();
     void close();
     bool isOpen() const;
+    // The embedded engine opens read-only when asked to, or when the user
+    // cannot write the database file or its directory.
+    void setReadOnly(bool readOnly) { m_forceReadOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+    // The journal the file system called for at the last open for writing.
+    Journal journal() const { return m_journal; }
+    // Test seam: stands in for statfs, e.g. to play a network file system.
+    void setFileSystemProbe(FileSystemProbe probe) { m_probe = std::move(probe); }
     QSqlDatabase connection(); // opens when needed
 
     QString quote(const QString& identifier) const;
@@ -57,19 +93,26 @@ public:
     void exec(const QString& sql);
     // Binds values in order and runs a prepared statement; throws DbError.
     QSqlQuery& run(const QString& sql, const QVariantList& values);
-    // Throws the query's error as a DbError (and records it on the engine).
+    // Throws the query's error as a DbError (and records it on the engine);
+    // a lock timeout or deadlock becomes the lock failure.
     [[noreturn]] void fail(const QSqlQuery& q, const QString& what);
+    // Whether the statement failed waiting for a lock held by another writer.
+    bool isLockTimeout(const QSqlQuery& q) const;
 
     // Runs body inside one transaction holding the write lock: the row
     // (recno > 0, client/server) or the database (embedded). After
     // LockAttempts refused attempts it throws the lock failure and writes
-    // nothing; a body that throws rolls everything back.
+    // nothing; a body that throws rolls everything back. A lock timeout in
+    // the body, or at commit, counts as a refused attempt: the body runs
+    // again, so it must be one write that can be repeated.
     void lockedWrite(const QString& table, qint64 recno, const std::function<void()>& body);
 
     // Runs body as one transaction; lockedWrite() calls inside it join it
     // (taking their row locks), so that several records are written all or
-    // nothing. The embedded engine takes its database lock at the start.
-    void transaction(const std::function<void()>& body);
+    // nothing. The embedded engine takes its database lock at the start. A
+    // lock timeout inside rolls it all back; a repeatable body then runs
+    // again, within LockAttempts, and any other ends in the lock failure.
+    void transaction(const std::function<void()>& body, bool repeatable = false);
 
     // Test seam: the next n lock attempts are refused as if held elsewhere.
     void refuseNextLocks(int n) { m_refuseLocks = n; }
@@ -82,10 +125,14 @@ public:
 
 private:
     void connect(bool create);
+    void connectServer(bool create);
+    void connectFile(bool create);
+    void createFile(const QString& file);
+    void setJournal(const QString& file);
     bool tryLock(const QString& table, qint64 recno);
     bool tryRowLock(const QString& table, qint64 recno);
-    void lockOrFail(const QString& table, qint64 recno);
-    void runLocked(const QString& table, qint64 recno, const std::function<void()>& body);
+    void runLocked(const QString& table, qint64 recno, const std::function<void()>& body, bool repeatable);
+    void rollback();
 
     Engine& m_engine;
     QString m_objectName;
@@ -93,6 +140,10 @@ private:
     QString m_connectionName;
     QSqlDatabase m_connection;
     QHash<QString, QSqlQuery> m_statements;
+    FileSystemProbe m_probe;
+    bool m_forceReadOnly = false;
+    bool m_readOnly = false;
+    Journal m_journal = Journal::Wal;
     int m_refuseLocks = 0;
     int m_txDepth = 0;
     quint64 m_writeGeneration = 0;

@@ -3,9 +3,11 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -110,6 +112,123 @@ private Q_SLOTS:
         QVERIFY(t.post());
         QSqlQuery(raw).exec(u"ROLLBACK"_s);
         raw.close();
+    }
+
+    // Whichever statement meets another writer's lock, the caller sees the
+    // lock failure after every attempt has waited, never the engine's text.
+    // The embedded engine's rows run on a rollback journal (as on a network
+    // share), where a reader holds up a commit and a writer holds up reads.
+    void lockTimeoutsEndInTheLockFailure_data()
+    {
+        QTest::addColumn<QString>("pgHold");
+        QTest::addColumn<QStringList>("sqliteHold");
+        QTest::addColumn<bool>("write");
+        QTest::newRow("a post meets a lock on the table (server) or a reader (embedded commit)")
+            << u"LOCK TABLE \"FAXMN\" IN SHARE ROW EXCLUSIVE MODE"_s
+            << QStringList{u"BEGIN"_s, u"SELECT * FROM \"FAXMN\""_s} << true;
+        QTest::newRow("a read meets an exclusive lock") << u"LOCK TABLE \"FAXMN\" IN ACCESS EXCLUSIVE MODE"_s
+                                                        << QStringList{u"BEGIN EXCLUSIVE"_s} << false;
+    }
+    void lockTimeoutsEndInTheLockFailure()
+    {
+        QFETCH(QString, pgHold);
+        QFETCH(QStringList, sqliteHold);
+        QFETCH(bool, write);
+        if (!TestDb::usePostgres()) {
+            m_t->db().close();
+            m_t->db().setFileSystemProbe([](const QString&) { return std::optional<qint64>(0x6969); });
+            m_t->db().open();
+            QCOMPARE(m_t->db().journal(), Database::Journal::Rollback);
+        }
+        QSqlDatabase raw = m_t->rawConnection(u"raw3"_s);
+        QSqlQuery hold(raw);
+        const QStringList statements = TestDb::usePostgres() ? QStringList{u"BEGIN"_s, pgHold} : sqliteHold;
+        for (const QString& sql : statements)
+            QVERIFY2(hold.exec(sql), qPrintable(hold.lastError().text()));
+        if (hold.isSelect())
+            QVERIFY(hold.next());
+
+        Table t(m_t->db(), u"FAXMN"_s);
+        const auto operate = [&] {
+            t.close();
+            t.open();
+            t.goTo(1);
+            if (write) {
+                t.edit();
+                t.field(u"SENDER"_s).setString(u"CHANGED"_s);
+                t.post();
+            }
+        };
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            operate();
+            QFAIL("went through a held lock");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), Database::lockFailedMessage());
+            QCOMPARE(e.code(), DbError::LockFailed);
+        }
+        QVERIFY2(timer.elapsed() >= (Database::LockAttempts - 1) * Database::LockWaitMs,
+                 qPrintable(QString::number(timer.elapsed())));
+        if (write)
+            t.cancel();
+
+        hold.finish();
+        QVERIFY(QSqlQuery(raw).exec(u"ROLLBACK"_s));
+        operate();
+        QCOMPARE(t.text(u"SENDER"_s), write ? u"CHANGED"_s : u"ORIGINAL"_s);
+        raw.close();
+    }
+
+    // On a rollback journal a commit waits for readers to let go. A reader
+    // that lets go within the attempts holds up a transaction of several
+    // records, but does not undo it.
+    void aCommitWaitsOutAShortRead()
+    {
+        if (TestDb::usePostgres())
+            QSKIP("server readers never hold up a commit");
+        m_t->db().close();
+        m_t->db().setFileSystemProbe([](const QString&) { return std::optional<qint64>(0x6969); });
+        m_t->db().open();
+        QSemaphore reading;
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            {
+                QSqlDatabase raw = m_t->rawConnection(u"raw4"_s);
+                QSqlQuery q(raw);
+                q.exec(u"BEGIN"_s);
+                q.exec(u"SELECT * FROM \"FAXMN\""_s);
+                q.next();
+                reading.release();
+                QThread::msleep(Database::LockWaitMs * 2);
+                q.finish();
+                q.exec(u"ROLLBACK"_s);
+            }
+            QSqlDatabase::removeDatabase(u"raw4"_s);
+        }));
+        reader->start();
+        QVERIFY(reading.tryAcquire(1, 10000));
+        Table t(m_t->db(), u"FAXMN"_s);
+        t.open();
+        QString error;
+        try {
+            m_t->db().transaction([&] {
+                for (qint64 recno : {1, 2}) {
+                    t.goTo(recno);
+                    t.edit();
+                    t.field(u"SENDER"_s).setString(u"BOTH"_s);
+                    t.post();
+                }
+            });
+        } catch (const DbError& e) {
+            error = e.message();
+            t.cancel();
+        }
+        QVERIFY(reader->wait(10000));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        for (qint64 recno : {1, 2}) {
+            t.goTo(recno);
+            QCOMPARE(t.text(u"SENDER"_s), u"BOTH"_s);
+        }
     }
 
     void refusedAttempts_data()

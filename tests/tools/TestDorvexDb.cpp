@@ -1,13 +1,23 @@
+#include "AdminTool.h"
 #include "FaxTiff.h"
 #include "Table.h"
 #include "TestDb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <tiffvers.h>
+
+#include <atomic>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -81,6 +91,34 @@ private:
         return path;
     }
 
+    // A full-size fine page of typed-looking lines: letters of a few random
+    // strokes, so that it codes to tens of kilobytes as a real page does.
+    static QByteArray textPage()
+    {
+        QImage img(1728, 2200, QImage::Format_Mono);
+        img.fill(0);
+        QRandomGenerator random(42);
+        const auto fill = [&](int x, int y, int w, int h) {
+            for (int j = y; j < y + h; ++j)
+                for (int i = x; i < x + w; ++i)
+                    img.setPixel(i, j, 1);
+        };
+        for (int line = 120; line + 30 < img.height() - 120; line += 44) {
+            for (int x = 100; x + 14 < img.width() - 100; x += 14) {
+                if (random.bounded(6) == 0)
+                    continue; // a space
+                for (int stroke = 0; stroke < 3; ++stroke) {
+                    const bool upright = random.bounded(2) == 0;
+                    const int w = upright ? 3 : 4 + int(random.bounded(7));
+                    const int h = upright ? 8 + int(random.bounded(17)) : 3;
+                    fill(x + int(random.bounded(12 - std::min(w, 11))), line + int(random.bounded(27 - h)), w,
+                         h);
+                }
+            }
+        }
+        return FaxTiff::writeG4Page(img, 204, 196, nullptr);
+    }
+
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
@@ -122,6 +160,10 @@ private Q_SLOTS:
         QTest::newRow("unreachable server")
             << QStringList{u"dump"_s, u"db"_s, u"FAXMN"_s, u"--server"_s, u"127.0.0.1:1"_s} << false << 1
             << u"Could not connect to server: 127.0.0.1:1"_s;
+        QTest::newRow("server address naming another database")
+            << QStringList{u"init"_s, u"db"_s, u"--server"_s,
+                           u"host=127.0.0.1 port=1 dbname=postgres password=pw"_s}
+            << false << 1 << u"names a database"_s;
         QTest::newRow("ingest without files") << QStringList{u"ingest"_s, u"@"_s, u"--remote-id"_s, u"X"_s}
                                               << true << 2 << u"FILE"_s;
         QTest::newRow("user add without full name") << QStringList{u"user"_s, u"@"_s, u"add"_s, u"BOB"_s} << true
@@ -295,6 +337,188 @@ private Q_SLOTS:
         QCOMPARE(*std::min_element(ids.cbegin(), ids.cend()), 1);
         QCOMPARE(*std::max_element(ids.cbegin(), ids.cend()), processes * each);
         QCOMPARE(dumpRows(u"FAXIMG"_s).size(), processes * each);
+    }
+
+    // A dispatcher keeps posting to FAXMN while a long fax is stored. On
+    // the server the ingest stops half-way, its transaction open, until the
+    // posts and another ingest are done: its rows must hold up nobody. The
+    // embedded engine has one writer at a time: the posts start while the
+    // ingest runs and wait for it within their lock attempts.
+    void postsGoOnDuringALargeIngest()
+    {
+        m_t->create();
+        AdminTool here(m_t->dataPath(), m_t->serverId());
+        const QByteArray page = textPage();
+        QVERIFY(page.size() > 10000);
+        QCOMPARE(here.ingest(u"FIRST"_s, {{page, u"TIF"_s}}), 1);
+
+        const int pages = 300;
+        const bool server = TestDb::usePostgres();
+        QSemaphore midway;
+        QSemaphore resume;
+        std::atomic<bool> ingestDone = false;
+        qint64 largeId = 0;
+        QString ingestError;
+        qint64 ingestMs = 0;
+        std::unique_ptr<QThread> intake(QThread::create([&] {
+            try {
+                AdminTool tool(m_t->dataPath(), m_t->serverId());
+                tool.setPageStoredHook([&](int stored) {
+                    if (server && stored == pages / 2) {
+                        midway.release();
+                        resume.tryAcquire(1, 60000);
+                    } else if (!server && stored == 1) {
+                        midway.release();
+                    }
+                });
+                QList<AdminTool::PageImage> fax(pages, {page, u"TIF"_s});
+                QElapsedTimer timer;
+                timer.start();
+                largeId = tool.ingest(u"LARGE"_s, fax);
+                ingestMs = timer.elapsed();
+            } catch (const DbError& e) {
+                ingestError = e.message();
+            }
+            ingestDone = true;
+            midway.release();
+        }));
+        intake->start();
+        QVERIFY(midway.tryAcquire(1, 120000));
+        const bool postedDuringIngest = !ingestDone;
+
+        QString postError;
+        qint64 otherId = 0;
+        try {
+            Table fax(m_t->db(), u"FAXMN"_s);
+            fax.open();
+            fax.selectTag(u"FAXID"_s);
+            for (int round = 1; round <= 3; ++round) {
+                QVERIFY(fax.seek(1));
+                fax.edit();
+                fax.field(u"NOTES"_s).setString(u"round %1"_s.arg(round));
+                fax.field(u"STATUS"_s).setString(u"B"_s);
+                QVERIFY(fax.post());
+            }
+            if (server) {
+                AdminTool another(m_t->dataPath(), m_t->serverId());
+                otherId = another.ingest(u"OTHER"_s, {{page, u"TIF"_s}});
+            }
+        } catch (const DbError& e) {
+            postError = e.message();
+        }
+        resume.release();
+        QVERIFY(intake->wait(120000));
+        QVERIFY2(postError.isEmpty(), qPrintable(postError));
+        QVERIFY2(ingestError.isEmpty(), qPrintable(ingestError));
+        QVERIFY(postedDuringIngest);
+        qInfo("the %d-page ingest took %lld ms", pages, ingestMs);
+
+        QList<QStringList> faxes = dumpRows(u"FAXMN"_s, u"FAXID"_s);
+        QCOMPARE(faxes.size(), server ? 3 : 2);
+        QCOMPARE(faxes[0].mid(2, 1), QStringList{u"1"_s});
+        QCOMPARE(faxes[0][7], u"B"_s);
+        QVERIFY(faxes[0].contains(u"round 3"_s));
+        QSet<qint64> ids{1, largeId};
+        if (server)
+            ids.insert(otherId);
+        QCOMPARE(ids.size(), server ? 3 : 2);
+        for (const QStringList& row : faxes) {
+            if (row[2].toLongLong() == largeId)
+                QCOMPARE(row[6], QString::number(pages));
+        }
+        QCOMPARE(dumpRows(u"FAXIMG"_s).size(), 1 + pages + (server ? 1 : 0));
+    }
+
+    // A user who may read the data directory but not write it dumps the
+    // database, and leaves the directory as it was. As root the tool runs
+    // as nobody, since root may write whatever the modes say.
+    void readOnlyDatabaseIsDumped_data()
+    {
+        QTest::addColumn<qint64>("fileSystem");
+        QTest::addColumn<bool>("fileWritable");
+        QTest::newRow("written on a local disk (log)") << qint64(0xEF53) << false;
+        QTest::newRow("written on a network share (rollback journal)") << qint64(0x6969) << false;
+        // The journals could not be made beside it.
+        QTest::newRow("a writable file in a directory that is not") << qint64(0xEF53) << true;
+    }
+    void readOnlyDatabaseIsDumped()
+    {
+        QFETCH(qint64, fileSystem);
+        QFETCH(bool, fileWritable);
+        if (TestDb::usePostgres())
+            QSKIP("the server keeps no files in the data directory");
+        QStringList asReader;
+        if (geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+            if (setpriv.isEmpty())
+                QSKIP("setpriv is needed to run the tool as an unprivileged user");
+            asReader << setpriv << u"--reuid=65534"_s << u"--regid=65534"_s << u"--clear-groups"_s << u"--"_s;
+        }
+        Database& db = m_t->db();
+        db.setFileSystemProbe([fileSystem](const QString&) { return std::optional<qint64>(fileSystem); });
+        m_t->create();
+        {
+            Table fax(db, u"FAXMN"_s);
+            fax.open();
+            fax.append();
+            fax.field(u"FAXID"_s).setInteger(41);
+            fax.field(u"REMOTEID"_s).setString(u"+1 555 0199"_s);
+            QVERIFY(fax.post());
+        }
+        db.close();
+        const QString dir = QDir::cleanPath(m_t->dataPath());
+        const QString file = dir + u'/' + Database::databaseFileName();
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{Database::databaseFileName()});
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        QFile::Permissions fileMode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        if (fileWritable)
+            fileMode |= QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+        QVERIFY(QFile::setPermissions(file, fileMode));
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        const auto runAsReader = [&](const QStringList& args) {
+            QStringList all = asReader;
+            all << QStringLiteral(DORVEXDB_BINARY) << args;
+            QProcess p;
+            p.start(all.takeFirst(), all);
+            Result r;
+            if (p.waitForFinished(60000)) {
+                r.exitCode = p.exitCode();
+                r.out = QString::fromUtf8(p.readAllStandardOutput());
+                r.err = QString::fromUtf8(p.readAllStandardError());
+            }
+            return r;
+        };
+        const Result dump = runAsReader({u"dump"_s, dir, u"FAXMN"_s});
+        const Result write = runAsReader({u"user"_s, dir, u"add"_s, u"BOB"_s, u"Bob Stone"_s});
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(dump.exitCode == 0, qPrintable(dump.err));
+        QVERIFY2(dump.out.contains(u"\t41\t"_s) && dump.out.contains(u"+1 555 0199"_s), qPrintable(dump.out));
+        // The reader really cannot write, and is told so in the tool's words.
+        QCOMPARE(write.exitCode, 1);
+        QVERIFY2(write.err.contains(Database::readOnlyMessage()), qPrintable(write.err));
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{Database::databaseFileName()});
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QVERIFY(original.readAll() == bytes);
+    }
+
+    // Faxes stored by other means (an older version, another component)
+    // keep their ids: the next ingest numbers after the highest.
+    void ingestNumbersAfterFaxesStoredOtherwise()
+    {
+        m_t->create();
+        AdminTool tool(m_t->dataPath(), m_t->serverId());
+        QCOMPARE(tool.ingest(u"FIRST"_s, {{textPage(), u"TIF"_s}}), 1);
+        Table fax(m_t->db(), u"FAXMN"_s);
+        fax.open();
+        fax.append();
+        fax.field(u"FAXID"_s).setInteger(41);
+        QVERIFY(fax.post());
+        QCOMPARE(tool.ingest(u"NEXT"_s, {{textPage(), u"TIF"_s}}), 42);
+        QCOMPARE(tool.ingest(u"AFTER"_s, {{textPage(), u"TIF"_s}}), 43);
     }
 
     void peopleAndGroups()
