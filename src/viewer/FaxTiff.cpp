@@ -499,7 +499,10 @@ void shortenStripsPastTheEnd(TIFF* tif, qint64 fileSize)
 
 // Decodes a single-sample 1-bit striped page into Format_Mono, row by row so
 // that a damaged row costs only itself. Counts the rows libtiff complained
-// about or could not deliver in *damagedRows.
+// about or could not deliver in *damagedRows. In Group 4 data every row is
+// coded against the one above it, so after a damaged row the rest of the
+// strip decodes against a wrong reference: those rows count as damaged too,
+// even where libtiff finds nothing to complain about.
 QImage readBilevelRows(TIFF* tif, TiffHandle& handle, int width, int height, bool blackIsZero,
                        int* damagedRows, QString* why)
 {
@@ -513,6 +516,9 @@ QImage readBilevelRows(TIFF* tif, TiffHandle& handle, int width, int height, boo
     if (rowsPerStrip == 0 || rowsPerStrip > uint32_t(height))
         rowsPerStrip = uint32_t(height);
     const uint32_t strips = TIFFNumberOfStrips(tif);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool damageRunsOn = compression == COMPRESSION_CCITTFAX4;
 
     QImage image = newMonoImage(width, height);
     if (image.isNull()) {
@@ -525,6 +531,7 @@ QImage readBilevelRows(TIFF* tif, TiffHandle& handle, int width, int height, boo
     TiffDiagnostics& diagnostics = handle.diagnostics();
     DecodingScope decoding(diagnostics);
     int damaged = 0;
+    uint32_t damagedStrip = std::numeric_limits<uint32_t>::max();
     for (int y = 0; y < height;) {
         const auto strip = uint32_t(y / qint64(rowsPerStrip));
         const int stripEnd = int(qMin<qint64>(height, (qint64(strip) + 1) * rowsPerStrip));
@@ -546,8 +553,12 @@ QImage readBilevelRows(TIFF* tif, TiffHandle& handle, int width, int height, boo
             y = stripEnd;
             continue;
         }
-        if (!ok || diagnostics.decodingReports != reportsBefore)
+        if (!ok || diagnostics.decodingReports != reportsBefore) {
             ++damaged;
+            damagedStrip = strip;
+        } else if (damageRunsOn && damagedStrip == strip) {
+            ++damaged;
+        }
         uchar* line = image.scanLine(y);
         if (blackIsZero) {
             for (qint64 i = 0; i < rowBytes; ++i)

@@ -1125,16 +1125,19 @@ private slots:
         QTest::addColumn<int>("damagedRow");
         QTest::addColumn<int>("maxDamaged");      // rows the damage may reach
         QTest::addColumn<bool>("resynchronises"); // rows after the damage come back
+        QTest::addColumn<bool>("cutShort");       // the row's codes end early, else garbled
         Layout g3;
         g3.compression = COMPRESSION_CCITTFAX3;
         g3.group3Options = GROUP3OPT_FILLBITS;
         g3.rowsPerStrip = 40;
-        QTest::newRow("G3 1-D, one row of codes garbled") << g3 << 17 << 2 << true;
-        QTest::newRow("G3 1-D, first row garbled") << g3 << 0 << 2 << true;
-        QTest::newRow("G3 1-D, last row garbled") << g3 << 39 << 1 << true;
+        QTest::newRow("G3 1-D, one row of codes garbled") << g3 << 17 << 2 << true << false;
+        QTest::newRow("G3 1-D, first row garbled") << g3 << 0 << 2 << true << false;
+        QTest::newRow("G3 1-D, last row garbled") << g3 << 39 << 1 << true << false;
+        // Premature end of line: only that row is lost.
+        QTest::newRow("G3 1-D, one row cut short") << g3 << 17 << 1 << true << true;
         Layout g3TwoD = g3;
         g3TwoD.group3Options = GROUP3OPT_FILLBITS | GROUP3OPT_2DENCODING;
-        QTest::newRow("G3 2-D, one row of codes garbled") << g3TwoD << 17 << 23 << false;
+        QTest::newRow("G3 2-D, one row of codes garbled") << g3TwoD << 17 << 23 << false << false;
     }
 
     void damagedLines()
@@ -1143,28 +1146,32 @@ private slots:
         QFETCH(int, damagedRow);
         QFETCH(int, maxDamaged);
         QFETCH(bool, resynchronises);
+        QFETCH(bool, cutShort);
         const Picture picture = randomPicture(96, 40, 77);
         QByteArray tiff = libtiffFile(layout, picture);
         QVERIFY(!tiff.isEmpty());
         const auto [offset, size] = firstStrip(tiff);
         QVERIFY(offset > 0 && size > 0);
 
-        // With fill bits every row starts after an end-of-line code that ends
-        // on a byte boundary: four zero bits, then 0x01. No run code has that
-        // many zeros in a row.
-        QList<qsizetype> rowStarts;
-        for (qsizetype i = offset; i + 1 < offset + size; ++i) {
-            if ((tiff.at(i) & 0x0f) == 0 && tiff.at(i + 1) == '\x01')
-                rowStarts.append(i + 2);
+        // The rows above the damaged one encode to the same bytes on their
+        // own, so their strip ends where the damaged row's codes begin: after
+        // its end-of-line code, which with fill bits ends within two bytes.
+        const qsizetype codesStart =
+            damagedRow == 0 ? offset + 2
+                            : offset + firstStrip(libtiffFile(layout, picture.mid(0, damagedRow))).second + 2;
+        QVERIFY(codesStart + 3 < offset + size);
+        if (cutShort) {
+            // Zeros from two bytes in up to the row's end merge with the next
+            // row's end-of-line code.
+            const qsizetype codesEnd =
+                offset + firstStrip(libtiffFile(layout, picture.mid(0, damagedRow + 1))).second;
+            QVERIFY(codesEnd > codesStart + 4);
+            for (qsizetype i = codesStart + 2; i < codesEnd; ++i)
+                tiff[i] = '\0';
+        } else {
+            for (qsizetype i = codesStart; i < codesStart + 3; ++i)
+                tiff[i] = char(tiff.at(i) ^ 0x5a);
         }
-        QVERIFY2(rowStarts.size() >= picture.size(), qPrintable(QString::number(rowStarts.size())));
-        // Garble the first bytes of the row's codes, leaving its end-of-line alone.
-        const qsizetype start = rowStarts.at(damagedRow);
-        const qsizetype end =
-            damagedRow + 1 < rowStarts.size() ? rowStarts.at(damagedRow + 1) - 2 : offset + size;
-        QVERIFY(end - start >= 2);
-        for (qsizetype i = start; i < qMin(start + 3, end); ++i)
-            tiff[i] = char(tiff.at(i) ^ 0x5a);
 
         QString error;
         const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(tiff, &error);
@@ -1454,7 +1461,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QSize>("recoveredSize"); // invalid: must be rejected
-        QTest::addColumn<int>("damagedRows");     // -1: some, but not all
+        QTest::addColumn<int>("damagedRows");
         // Declares 6 rows, holds data for 4.
         QTest::newRow("tm_ccitt_tolessrows.tif") << u"tm_ccitt_tolessrows.tif"_s << QSize(6, 6) << 2;
         // Only the byte count is wrong: libtiff recomputes it from the file
@@ -1465,9 +1472,10 @@ private slots:
         // Modified Huffman data tagged as G3: not one row decodes.
         QTest::newRow("tm_incorrect-compression-rle-as-g3.tif")
             << u"tm_incorrect-compression-rle-as-g3.tif"_s << QSize() << 0;
-        // Bad code words from row 24 on; the rows above are good.
+        // Bad code words from row 24 on; in G4 each row is coded against the
+        // one above, so every row from there to the end is damaged.
         QTest::newRow("pillow_crash-0da013a1.tif")
-            << u"pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif"_s << QSize(218, 84) << -1;
+            << u"pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif"_s << QSize(218, 84) << 60;
         // 65535 pixels wide.
         QTest::newRow("pillow_libtiff_segfault.tif") << u"pillow_libtiff_segfault.tif"_s << QSize() << 0;
         QTest::newRow("pillow_oom-22581.tif")
@@ -1491,11 +1499,7 @@ private slots:
             QVERIFY2(read.pages.size() == 1, qPrintable(read.error));
             const FaxTiff::FaxPage& page = read.pages.constFirst();
             QCOMPARE(page.image.size(), recoveredSize);
-            if (damagedRows >= 0)
-                QCOMPARE(page.damagedRows, damagedRows);
-            else
-                QVERIFY2(page.damagedRows > 0 && page.damagedRows < recoveredSize.height(),
-                         qPrintable(QString::number(page.damagedRows)));
+            QCOMPARE(page.damagedRows, damagedRows);
             const double ratio = inkRatio(page.image);
             QVERIFY2(ratio > 0.001 && ratio < 0.3, qPrintable(QString::number(ratio)));
         } else {
