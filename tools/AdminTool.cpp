@@ -13,6 +13,11 @@
 #include <QImageReader>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 AdminTool::AdminTool(const QString& dataPath, const QString& serverAddress) : m_dataPath(dataPath)
@@ -46,27 +51,90 @@ QString AdminTool::faxNameFor(qint64 faxId)
     return u"FAX%1"_s.arg(faxId, 8, 10, QChar(u'0'));
 }
 
-QList<AdminTool::PageImage> AdminTool::readPageFiles(const QStringList& files)
+namespace {
+
+// Reads one page file whole. Only a regular file is read: a FIFO would block
+// and a device such as /dev/zero never ends. The file is opened without
+// blocking and checked on the open descriptor, so nothing can be put in its
+// place between the check and the read.
+QByteArray readPageFile(const QString& name)
+{
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw DbError(u"%1: %2"_s.arg(name, qt_error_string(errno)));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw DbError(u"%1: %2"_s.arg(name, file.errorString()));
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        throw DbError(u"%1: %2"_s.arg(name, qt_error_string(errno)));
+    if (S_ISDIR(info.st_mode))
+        throw DbError(u"%1: is a directory, not a page file"_s.arg(name));
+    if (!S_ISREG(info.st_mode))
+        throw DbError(
+            u"%1: not a regular file (a device, pipe or socket); only page files are read"_s.arg(name));
+    const auto tooLarge = [&] {
+        return DbError(u"%1: the file is larger than %2 MB; it is not a fax page"_s.arg(name).arg(
+            AdminTool::kMaxPageFileBytes / (1024 * 1024)));
+    };
+    if (info.st_size > AdminTool::kMaxPageFileBytes)
+        throw tooLarge();
+    QByteArray data;
+    data.reserve(qsizetype(info.st_size));
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            throw DbError(u"%1: %2"_s.arg(name, file.errorString()));
+        if (n == 0)
+            return data;
+        data.append(chunk.constData(), qsizetype(n));
+        // The file may have grown since it was looked at.
+        if (data.size() > AdminTool::kMaxPageFileBytes)
+            throw tooLarge();
+    }
+}
+
+bool withinPageSize(const QSize& size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= FaxTiff::kMaxDimension &&
+           size.height() <= FaxTiff::kMaxDimension;
+}
+
+} // namespace
+
+QList<AdminTool::PageImage> AdminTool::readPageFiles(const QStringList& files, QStringList* warnings)
 {
     if (files.isEmpty())
         throw DbError(u"No page files given."_s);
     QList<PageImage> pages;
     for (const QString& name : files) {
-        QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
-            throw DbError(u"%1: %2"_s.arg(name, f.errorString()));
-        const QByteArray data = f.readAll();
+        const QByteArray data = readPageFile(name);
         if (FaxTiff::isTiff(data)) {
             QString error;
-            const QList<FaxTiff::FaxPage> tiffPages = FaxTiff::readPages(data, &error);
+            QString damage;
+            const QList<FaxTiff::FaxPage> tiffPages = FaxTiff::readPages(data, &error, &damage);
             if (tiffPages.isEmpty())
                 throw DbError(u"%1: not a readable TIFF: %2"_s.arg(name, error));
-            for (const FaxTiff::FaxPage& p : tiffPages) {
+            for (qsizetype i = 0; i < tiffPages.size(); ++i) {
+                const FaxTiff::FaxPage& p = tiffPages[i];
+                if (p.damagedRows > 0 && warnings) {
+                    *warnings
+                        << u"%1: page %2: %3 of %4 rows damaged or missing; kept as decoded, missing rows white"_s
+                               .arg(name)
+                               .arg(i + 1)
+                               .arg(p.damagedRows)
+                               .arg(p.image.height());
+                }
                 const QByteArray g4 = FaxTiff::writeG4Page(p.image, p.xDpi, p.yDpi, &error);
                 if (g4.isEmpty())
                     throw DbError(u"%1: %2"_s.arg(name, error));
                 pages.append({g4, u"TIF"_s});
             }
+            if (!damage.isEmpty() && warnings)
+                *warnings << u"%1: %2"_s.arg(name, damage);
             continue;
         }
         QBuffer buffer;
@@ -84,9 +152,22 @@ QList<AdminTool::PageImage> AdminTool::readPageFiles(const QStringList& files)
         // The whole picture must decode; the file is stored as it is.
         buffer.seek(0);
         QImageReader reader(&buffer, format);
+        const auto refuseSize = [&](const QSize& size) {
+            return DbError(
+                u"%1: the image is %2 x %3 pixels; a page may have at most %4 on a side"_s.arg(name)
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(FaxTiff::kMaxDimension));
+        };
+        // Checked before decoding, when the header tells, so that no memory
+        // is spent on a forged size.
+        if (reader.size().isValid() && !withinPageSize(reader.size()))
+            throw refuseSize(reader.size());
         const QImage image = reader.read();
         if (image.isNull())
             throw DbError(u"%1: the image cannot be read: %2"_s.arg(name, reader.errorString()));
+        if (!withinPageSize(image.size()))
+            throw refuseSize(image.size());
         pages.append({data, type.value()});
     }
     return pages;
