@@ -2,6 +2,7 @@
 
 #include "DbFormat.h"
 #include "FaxTiff.h"
+#include "Schema.h"
 #include "SchemaCreator.h"
 #include "Table.h"
 
@@ -263,10 +264,41 @@ bool AdminTool::markWhere(const QString& alias, const QString& tag, const QStrin
     return any;
 }
 
+namespace {
+
+// A name the way its character field stores and finds it: trimmed and in
+// upper case. A name that is empty, or wider than the field, is refused: the
+// field would cut it, and the cut name is one nobody typed, so a later
+// look-up with the name as given would miss it.
+QString storedName(const QString& what, const QString& name, const QString& table, const QString& field)
+{
+    const TableDef* def = Schema::table(table);
+    Q_ASSERT(def && def->fieldIndex(field) >= 0);
+    const int width = def->fields.at(def->fieldIndex(field)).width;
+    const QString key = name.trimmed().toUpper();
+    if (key.isEmpty())
+        throw DbError(u"The %1 is empty."_s.arg(what));
+    if (key.size() > width)
+        throw DbError(u"The %1 %2 is longer than the %3 characters it may have."_s.arg(what, key).arg(width));
+    return key;
+}
+
+QString userLogin(const QString& login, const QString& table = u"FAXUSR"_s)
+{
+    return storedName(u"login"_s, login, table, table == u"FAXEE"_s ? u"SHORTN"_s : u"USER"_s);
+}
+
+QString groupName(const QString& group, const QString& table = u"FAXGRP"_s)
+{
+    return storedName(u"group name"_s, group, table, u"GROUP"_s);
+}
+
+} // namespace
+
 void AdminTool::addUser(const QString& login, const QString& fullName)
 {
+    const QString user = userLogin(login);
     open();
-    const QString user = login.toUpper();
     if (hasKey(*m_db, u"FAXUSR"_s, u"USER"_s, user))
         throw DbError(u"The user %1 exists already."_s.arg(user));
     appendRecord(*m_db, u"FAXUSR"_s, {{u"USER"_s, user}, {u"FULLNAME"_s, fullName}});
@@ -274,15 +306,15 @@ void AdminTool::addUser(const QString& login, const QString& fullName)
 
 void AdminTool::removeUser(const QString& login)
 {
-    const QString user = login.toUpper();
+    const QString user = userLogin(login);
     if (!markWhere(u"FAXUSR"_s, u"USER"_s, user, [](Table&) { return true; }))
         throw DbError(u"There is no user %1."_s.arg(user));
 }
 
 void AdminTool::addGroup(const QString& group)
 {
+    const QString name = groupName(group);
     open();
-    const QString name = group.toUpper();
     if (hasKey(*m_db, u"FAXGRP"_s, u"GROUP"_s, name))
         throw DbError(u"The group %1 exists already."_s.arg(name));
     appendRecord(*m_db, u"FAXGRP"_s, {{u"GROUP"_s, name}});
@@ -290,7 +322,7 @@ void AdminTool::addGroup(const QString& group)
 
 void AdminTool::removeGroup(const QString& group)
 {
-    const QString name = group.toUpper();
+    const QString name = groupName(group);
     if (!markWhere(u"FAXGRP"_s, u"GROUP"_s, name, [](Table&) { return true; }))
         throw DbError(u"There is no group %1."_s.arg(name));
     markWhere(u"FAXUG"_s, u"GROUP"_s, name, [](Table&) { return true; });
@@ -298,9 +330,9 @@ void AdminTool::removeGroup(const QString& group)
 
 void AdminTool::addMember(const QString& group, const QString& login)
 {
+    const QString g = groupName(group, u"FAXUG"_s);
+    const QString user = userLogin(login, u"FAXUG"_s);
     open();
-    const QString g = group.toUpper();
-    const QString user = login.toUpper();
     if (!hasKey(*m_db, u"FAXGRP"_s, u"GROUP"_s, g))
         throw DbError(u"There is no group %1."_s.arg(g));
     Table ug(*m_db, u"FAXUG"_s);
@@ -316,17 +348,19 @@ void AdminTool::addMember(const QString& group, const QString& login)
 
 void AdminTool::removeMember(const QString& group, const QString& login)
 {
-    const QString g = group.toUpper();
-    const QString user = login.toUpper();
+    const QString g = groupName(group, u"FAXUG"_s);
+    const QString user = userLogin(login, u"FAXUG"_s);
     if (!markWhere(u"FAXUG"_s, u"GROUP"_s, g, [&](Table& t) { return t.text(u"USER"_s) == user; }))
         throw DbError(u"%1 is not a member of %2."_s.arg(user, g));
 }
 
 void AdminTool::addPersonnel(const QString& login, bool out, const QString& email)
 {
+    // The console finds a person's record by the whole login name, so a
+    // login wider than this field could never be found: refused, not cut.
+    const QString user = userLogin(login, u"FAXEE"_s);
     open();
-    const QString user = login.toUpper();
-    if (hasKey(*m_db, u"FAXEE"_s, u"SHORTN"_s, user.left(15)))
+    if (hasKey(*m_db, u"FAXEE"_s, u"SHORTN"_s, user))
         throw DbError(u"%1 has a personnel record already."_s.arg(user));
     Table t(*m_db, u"FAXEE"_s);
     t.open();
@@ -340,7 +374,7 @@ void AdminTool::addPersonnel(const QString& login, bool out, const QString& emai
 
 void AdminTool::removePersonnel(const QString& login)
 {
-    const QString user = login.toUpper().left(15);
+    const QString user = userLogin(login, u"FAXEE"_s);
     if (!markWhere(u"FAXEE"_s, u"SHORTN"_s, user, [](Table&) { return true; }))
         throw DbError(u"%1 has no personnel record."_s.arg(user));
 }

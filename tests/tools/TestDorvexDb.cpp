@@ -61,6 +61,19 @@ private:
         return runTool(all, timeoutMs);
     }
 
+    // The key fields of the table's records that are not marked, joined by
+    // '|' (group and login for FAXUG).
+    QStringList keysOf(const QString& table)
+    {
+        const int keyFields = table == u"FAXUG"_s ? 2 : 1;
+        QStringList keys;
+        for (const QStringList& row : dumpRows(table)) {
+            if (row.value(1).isEmpty())
+                keys << row.mid(2, keyFields).join(u'|');
+        }
+        return keys;
+    }
+
     // Data rows of a dump (the header dropped), each split into its columns.
     QList<QStringList> dumpRows(const QString& table, const QString& tag = {})
     {
@@ -527,6 +540,107 @@ private Q_SLOTS:
         QCOMPARE(members.size(), 2);
         QCOMPARE(members[0][1] + members[0][3], u"*BOB"_s);
         QCOMPARE(members[1][1] + members[1][3], u"BOBBY"_s);
+    }
+
+    // Every name is looked up the way it is stored: trimmed, upper case, and
+    // no wider than its field. The steps before the last must succeed.
+    void namesAreStoredKeys_data()
+    {
+        QTest::addColumn<QList<QStringList>>("steps");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("keys");
+        using Steps = QList<QStringList>;
+        const QString user25 = QString(25, u'L');
+        const QString user26 = user25 + u'X';
+        const QString group26 = QString(26, u'G');
+        const QStringList addBob{u"user"_s, u"add"_s, u"bob"_s, u"Bob Stone"_s};
+        const QStringList addSales{u"group"_s, u"add"_s, u"sales"_s};
+        const QStringList bobInSales{u"member"_s, u"add"_s, u"SALES"_s, u"BOB"_s};
+
+        QTest::newRow("user stored trimmed") << Steps{{u"user"_s, u"add"_s, u" bob  "_s, u"Bob"_s}} << 0
+                                             << QString() << u"FAXUSR"_s << QStringList{u"BOB"_s};
+        QTest::newRow("trailing blanks find the user")
+            << Steps{addBob, {u"user"_s, u"add"_s, u"BOB  "_s, u"Again"_s}} << 1 << u"exists already"_s
+            << u"FAXUSR"_s << QStringList{u"BOB"_s};
+        QTest::newRow("leading blanks find the user")
+            << Steps{addBob, {u"user"_s, u"add"_s, u"  Bob"_s, u"Again"_s}} << 1 << u"exists already"_s
+            << u"FAXUSR"_s << QStringList{u"BOB"_s};
+        QTest::newRow("login as wide as the field")
+            << Steps{{u"user"_s, u"add"_s, user25.toLower(), u"Long"_s}} << 0 << QString() << u"FAXUSR"_s
+            << QStringList{user25};
+        QTest::newRow("login wider than the field")
+            << Steps{{u"user"_s, u"add"_s, user25, u"Long"_s}, {u"user"_s, u"add"_s, user26, u"Longer"_s}}
+            << 1 << u"longer than the 25 characters"_s << u"FAXUSR"_s << QStringList{user25};
+        QTest::newRow("empty login") << Steps{{u"user"_s, u"add"_s, QString(), u"Nobody"_s}} << 1
+                                     << u"login is empty"_s << u"FAXUSR"_s << QStringList{};
+        QTest::newRow("blank login") << Steps{{u"user"_s, u"add"_s, u"   "_s, u"Nobody"_s}} << 1
+                                     << u"login is empty"_s << u"FAXUSR"_s << QStringList{};
+        QTest::newRow("remove with blanks and lower case")
+            << Steps{addBob, {u"user"_s, u"remove"_s, u" bob "_s}} << 0 << QString() << u"FAXUSR"_s
+            << QStringList{};
+        QTest::newRow("remove a login wider than the field")
+            << Steps{{u"user"_s, u"add"_s, user25, u"Long"_s}, {u"user"_s, u"remove"_s, user26}} << 1
+            << u"longer than the 25 characters"_s << u"FAXUSR"_s << QStringList{user25};
+        QTest::newRow("group with trailing blanks")
+            << Steps{addSales, {u"group"_s, u"add"_s, u"Sales "_s}} << 1 << u"exists already"_s << u"FAXGRP"_s
+            << QStringList{u"SALES"_s};
+        QTest::newRow("group wider than the field")
+            << Steps{{u"group"_s, u"add"_s, group26}} << 1 << u"group name"_s << u"FAXGRP"_s << QStringList{};
+        QTest::newRow("empty group") << Steps{{u"group"_s, u"add"_s, u" "_s}} << 1 << u"group name is empty"_s
+                                     << u"FAXGRP"_s << QStringList{};
+        QTest::newRow("group removed with blanks")
+            << Steps{addSales, bobInSales, {u"group"_s, u"remove"_s, u" sales"_s}} << 0 << QString()
+            << u"FAXUG"_s << QStringList{};
+        QTest::newRow("member added with blanks")
+            << Steps{addSales, {u"member"_s, u"add"_s, u" sales"_s, u"bob "_s}} << 0 << QString()
+            << u"FAXUG"_s << QStringList{u"SALES|BOB"_s};
+        QTest::newRow("member added twice, once with blanks")
+            << Steps{addSales, bobInSales, {u"member"_s, u"add"_s, u"SALES"_s, u"BOB "_s}} << 1
+            << u"member of SALES already"_s << u"FAXUG"_s << QStringList{u"SALES|BOB"_s};
+        QTest::newRow("member removed with blanks")
+            << Steps{addSales, bobInSales, {u"member"_s, u"remove"_s, u"sales "_s, u" bob"_s}} << 0
+            << QString() << u"FAXUG"_s << QStringList{};
+        QTest::newRow("member login wider than the field")
+            << Steps{addSales, {u"member"_s, u"add"_s, u"SALES"_s, user26}} << 1 << u"longer than the 25"_s
+            << u"FAXUG"_s << QStringList{};
+        QTest::newRow("empty member login") << Steps{addSales, {u"member"_s, u"add"_s, u"SALES"_s, QString()}}
+                                            << 1 << u"login is empty"_s << u"FAXUG"_s << QStringList{};
+        QTest::newRow("personnel with blanks")
+            << Steps{{u"personnel"_s, u"add"_s, u"bob"_s}, {u"personnel"_s, u"add"_s, u"Bob "_s}} << 1
+            << u"personnel record already"_s << u"FAXEE"_s << QStringList{u"BOB"_s};
+        // The personnel field is 15 wide, narrower than a login.
+        QTest::newRow("personnel login as wide as its field")
+            << Steps{{u"personnel"_s, u"add"_s, QString(15, u'p')}} << 0 << QString() << u"FAXEE"_s
+            << QStringList{QString(15, u'P')};
+        QTest::newRow("personnel login wider than its field")
+            << Steps{{u"personnel"_s, u"add"_s, QString(15, u'P')},
+                     {u"personnel"_s, u"add"_s, QString(16, u'P')}}
+            << 1 << u"longer than the 15 characters"_s << u"FAXEE"_s << QStringList{QString(15, u'P')};
+        QTest::newRow("personnel removed with blanks")
+            << Steps{{u"personnel"_s, u"add"_s, u"bob"_s}, {u"personnel"_s, u"remove"_s, u" BOB "_s}} << 0
+            << QString() << u"FAXEE"_s << QStringList{};
+    }
+    void namesAreStoredKeys()
+    {
+        QFETCH(QList<QStringList>, steps);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(QString, table);
+        QFETCH(QStringList, keys);
+        m_t->create();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QStringList& step = steps[i];
+            const Result r = tool(step.first(), step.mid(1));
+            if (i + 1 < steps.size()) {
+                QVERIFY2(r.exitCode == 0, qPrintable(step.join(u' ') + u": "_s + r.err));
+                continue;
+            }
+            QVERIFY2(r.exitCode == exitCode, qPrintable(step.join(u' ') + u": "_s + r.err));
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        }
+        QCOMPARE(keysOf(table), keys);
     }
 
     void sampleIsACompleteSite()
