@@ -403,8 +403,8 @@ private:
         return libtiffFile({{layout, picture}});
     }
 
-    // Where the encoded data of the first strip sits in a file libtiff can open.
-    std::pair<qsizetype, qsizetype> firstStrip(const QByteArray& tiff)
+    // Where the encoded data of a strip sits in a file libtiff can open.
+    std::pair<qsizetype, qsizetype> firstStrip(const QByteArray& tiff, uint32_t strip = 0)
     {
         const QString path = m_scratch.filePath(u"strip.tif"_s);
         QFile file(path);
@@ -415,8 +415,8 @@ private:
         TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
         if (!tif)
             return {-1, -1};
-        const auto span =
-            std::pair(qsizetype(TIFFGetStrileOffset(tif, 0)), qsizetype(TIFFGetStrileByteCount(tif, 0)));
+        const auto span = std::pair(qsizetype(TIFFGetStrileOffset(tif, strip)),
+                                    qsizetype(TIFFGetStrileByteCount(tif, strip)));
         TIFFClose(tif);
         return span;
     }
@@ -1185,6 +1185,46 @@ private slots:
             const int clean = damagedRow + page.damagedRows;
             QCOMPARE(decoded.mid(clean), picture.mid(clean));
         }
+    }
+
+    // Pages that are not bilevel are decoded strip by strip: a strip that
+    // fails is white and counted, the others are kept.
+    void damagedColourStrip_data()
+    {
+        QTest::addColumn<Layout>("layout");
+        Layout rgb;
+        rgb.bitsPerSample = 8;
+        rgb.samplesPerPixel = 3;
+        rgb.photometric = PHOTOMETRIC_RGB;
+        // Deflate data carries a checksum, so damage is always noticed.
+        rgb.compression = COMPRESSION_ADOBE_DEFLATE;
+        QTest::newRow("RGB, Deflate") << rgb;
+        Layout grey = rgb;
+        grey.samplesPerPixel = 1;
+        grey.photometric = PHOTOMETRIC_MINISBLACK;
+        QTest::newRow("greyscale, Deflate") << grey;
+    }
+
+    void damagedColourStrip()
+    {
+        QFETCH(Layout, layout);
+        const Picture picture = randomPicture(24, 30, 9); // strips of 3 rows
+        QByteArray tiff = libtiffFile(layout, picture);
+        QVERIFY(!tiff.isEmpty());
+        const auto [offset, size] = firstStrip(tiff, 5);
+        QVERIFY(offset > 0 && size > 4);
+        for (qsizetype i = offset + size / 2; i < offset + size; ++i)
+            tiff[i] = char(tiff.at(i) ^ 0x33);
+
+        QString error;
+        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(tiff, &error);
+        QVERIFY2(pages.size() == 1, qPrintable(error));
+        const FaxTiff::FaxPage& page = pages.constFirst();
+        QCOMPARE(page.damagedRows, 3);
+        const Picture decoded = pictureOf(page.image);
+        QCOMPARE(decoded.mid(0, 15), picture.mid(0, 15));
+        QCOMPARE(decoded.mid(15, 3), Picture(3, QString(24, u'.')));
+        QCOMPARE(decoded.mid(18), picture.mid(18));
     }
 
     // A page whose data stops in the middle of its strip, as when a call
