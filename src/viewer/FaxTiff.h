@@ -11,9 +11,10 @@
 // Guarantees:
 // - Input is treated as hostile. A received fax often has damaged lines, or
 //   ends early when the call drops, so damage inside the pixel data does not
-//   lose the page: every row is decoded on its own, rows libtiff complains
-//   about are kept as far as they decoded, rows missing from the file are
-//   white, and FaxPage::damagedRows counts both. A document is refused (empty
+//   lose the page: bilevel pages are decoded row by row and other pages
+//   strip by strip, rows libtiff complains about are kept as far as they
+//   decoded (a failed strip of a colour page is white), rows missing from
+//   the file are white, and FaxPage::damagedRows counts both. A document is refused (empty
 //   list and a message) only when it yields no picture to keep: a page
 //   without a single good row, a page of zero or absurd size (see
 //   kMaxDimension), a compression libtiff cannot decode, a directory chain

@@ -193,6 +193,27 @@ private:
         return path;
     }
 
+    // A copy of a shared multi-page TIFF whose first directory points past
+    // the end of the file for the next one, as a transmission that stopped
+    // after the first page leaves it.
+    QString withLostSecondDirectory(const QString& sharedFile, const QString& name)
+    {
+        QFile original(imagesDir() + u'/' + sharedFile);
+        if (!original.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray data = original.readAll();
+        if (!data.startsWith("II*"))
+            return {};
+        const auto ifd = qFromLittleEndian<quint32>(data.constData() + 4);
+        const quint32 next = ifd + 2 + 12 * qFromLittleEndian<quint16>(data.constData() + ifd);
+        qToLittleEndian<quint32>(quint32(data.size()) + 4096, data.data() + next);
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return {};
+        return path;
+    }
+
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
@@ -403,6 +424,10 @@ private Q_SLOTS:
             << QStringList{u"shared:pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif"_s} << 1
             << QStringList{
                    line(u"pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif"_s, 1, u"60 of 84"_s)};
+        QTest::newRow("pages after a lost directory")
+            << QStringList{withLostSecondDirectory(u"pillow_g4-multi.tiff"_s, u"lost.tif"_s)} << 1
+            << QStringList{
+                   u"^dorvexdb: warning: .*lost.tif: The directory after page 1 is damaged; any later pages are lost"_s};
         QTest::newRow("whole pages between damaged ones are not mentioned")
             << QStringList{damaged, u"shared:pillow_g4-multi.tiff"_s, cut} << 5
             << QStringList{line(u"damaged.tif"_s, 1, u"1 of 40"_s), line(u"cut.tif"_s, 1, u"20 of 40"_s)};
@@ -413,6 +438,8 @@ private Q_SLOTS:
         QFETCH(int, pages);
         QFETCH(QStringList, warnings);
         for (QString& file : files) {
+            if (file.isEmpty() && !QFileInfo(imagesDir()).isDir())
+                QSKIP("the shared image test data is not here");
             QVERIFY2(!file.isEmpty(), "the fixture could not be built");
             if (file.startsWith(u"shared:"_s)) {
                 if (!QFileInfo(imagesDir()).isDir())
