@@ -476,9 +476,9 @@ bool directoryChainLoops(const QByteArray& data)
 // Shortens the byte counts of strips (or tiles) that run past the end of the
 // file to the bytes that are there, so that a page cut short decodes as far
 // as its data goes instead of failing strip by strip. libtiff has no call to
-// change them on a file opened for reading; the array it hands out is its
-// own, so the change is checked and a strip it did not take stays as it was
-// (and then reads as missing rows).
+// change them on a file opened for reading, but the array it hands out is the
+// one it reads from. Should a later version hand out a copy, nothing breaks:
+// such a strip fails to load and its rows count as missing.
 void shortenStripsPastTheEnd(TIFF* tif, qint64 fileSize)
 {
     const bool tiled = TIFFIsTiled(tif);
@@ -489,8 +489,13 @@ void shortenStripsPastTheEnd(TIFF* tif, qint64 fileSize)
         return;
     const auto size = uint64_t(fileSize);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t offset = TIFFGetStrileOffset(tif, i);
-        const uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+        // The array has exactly the entries these calls accept; never write past them.
+        int offsetError = 0;
+        int countError = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &offsetError);
+        const uint64_t bytes = TIFFGetStrileByteCountWithErr(tif, i, &countError);
+        if (offsetError || countError)
+            return;
         const uint64_t available = offset < size ? size - offset : 0;
         if (bytes > available)
             byteCounts[i] = available;
