@@ -2,6 +2,7 @@
 
 #include "DbFormat.h"
 #include "FaxTiff.h"
+#include "Schema.h"
 #include "SchemaCreator.h"
 #include "Table.h"
 
@@ -14,6 +15,11 @@
 #include <QImageReader>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,27 +54,90 @@ QString AdminTool::faxNameFor(qint64 faxId)
     return u"FAX%1"_s.arg(faxId, 8, 10, QChar(u'0'));
 }
 
-QList<AdminTool::PageImage> AdminTool::readPageFiles(const QStringList& files)
+namespace {
+
+// Reads one page file whole. Only a regular file is read: a FIFO would block
+// and a device such as /dev/zero never ends. The file is opened without
+// blocking and checked on the open descriptor, so nothing can be put in its
+// place between the check and the read.
+QByteArray readPageFile(const QString& name)
+{
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw DbError(u"%1: %2"_s.arg(name, qt_error_string(errno)));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw DbError(u"%1: %2"_s.arg(name, file.errorString()));
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        throw DbError(u"%1: %2"_s.arg(name, qt_error_string(errno)));
+    if (S_ISDIR(info.st_mode))
+        throw DbError(u"%1: is a directory, not a page file"_s.arg(name));
+    if (!S_ISREG(info.st_mode))
+        throw DbError(
+            u"%1: not a regular file (a device, pipe or socket); only page files are read"_s.arg(name));
+    const auto tooLarge = [&] {
+        return DbError(u"%1: the file is larger than %2 MB; it is not a fax page"_s.arg(name).arg(
+            AdminTool::kMaxPageFileBytes / (1024 * 1024)));
+    };
+    if (info.st_size > AdminTool::kMaxPageFileBytes)
+        throw tooLarge();
+    QByteArray data;
+    data.reserve(qsizetype(info.st_size));
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            throw DbError(u"%1: %2"_s.arg(name, file.errorString()));
+        if (n == 0)
+            return data;
+        data.append(chunk.constData(), qsizetype(n));
+        // The file may have grown since it was looked at.
+        if (data.size() > AdminTool::kMaxPageFileBytes)
+            throw tooLarge();
+    }
+}
+
+bool withinPageSize(const QSize& size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= FaxTiff::kMaxDimension &&
+           size.height() <= FaxTiff::kMaxDimension;
+}
+
+} // namespace
+
+QList<AdminTool::PageImage> AdminTool::readPageFiles(const QStringList& files, QStringList* warnings)
 {
     if (files.isEmpty())
         throw DbError(u"No page files given."_s);
     QList<PageImage> pages;
     for (const QString& name : files) {
-        QFile f(name);
-        if (!f.open(QIODevice::ReadOnly))
-            throw DbError(u"%1: %2"_s.arg(name, f.errorString()));
-        const QByteArray data = f.readAll();
+        const QByteArray data = readPageFile(name);
         if (FaxTiff::isTiff(data)) {
             QString error;
-            const QList<FaxTiff::FaxPage> tiffPages = FaxTiff::readPages(data, &error);
+            QString damage;
+            const QList<FaxTiff::FaxPage> tiffPages = FaxTiff::readPages(data, &error, &damage);
             if (tiffPages.isEmpty())
                 throw DbError(u"%1: not a readable TIFF: %2"_s.arg(name, error));
-            for (const FaxTiff::FaxPage& p : tiffPages) {
+            for (qsizetype i = 0; i < tiffPages.size(); ++i) {
+                const FaxTiff::FaxPage& p = tiffPages[i];
+                if (p.damagedRows > 0 && warnings) {
+                    *warnings
+                        << u"%1: page %2: %3 of %4 rows damaged or missing; kept as decoded, missing rows white"_s
+                               .arg(name)
+                               .arg(i + 1)
+                               .arg(p.damagedRows)
+                               .arg(p.image.height());
+                }
                 const QByteArray g4 = FaxTiff::writeG4Page(p.image, p.xDpi, p.yDpi, &error);
                 if (g4.isEmpty())
                     throw DbError(u"%1: %2"_s.arg(name, error));
                 pages.append({g4, u"TIF"_s});
             }
+            if (!damage.isEmpty() && warnings)
+                *warnings << u"%1: %2"_s.arg(name, damage);
             continue;
         }
         QBuffer buffer;
@@ -86,9 +155,22 @@ QList<AdminTool::PageImage> AdminTool::readPageFiles(const QStringList& files)
         // The whole picture must decode; the file is stored as it is.
         buffer.seek(0);
         QImageReader reader(&buffer, format);
+        const auto refuseSize = [&](const QSize& size) {
+            return DbError(
+                u"%1: the image is %2 x %3 pixels; a page may have at most %4 on a side"_s.arg(name)
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(FaxTiff::kMaxDimension));
+        };
+        // Checked before decoding, when the header tells, so that no memory
+        // is spent on a forged size.
+        if (reader.size().isValid() && !withinPageSize(reader.size()))
+            throw refuseSize(reader.size());
         const QImage image = reader.read();
         if (image.isNull())
             throw DbError(u"%1: the image cannot be read: %2"_s.arg(name, reader.errorString()));
+        if (!withinPageSize(image.size()))
+            throw refuseSize(image.size());
         pages.append({data, type.value()});
     }
     return pages;
@@ -235,10 +317,41 @@ bool AdminTool::markWhere(const QString& alias, const QString& tag, const QStrin
     return any;
 }
 
+namespace {
+
+// A name the way its character field stores and finds it: trimmed and in
+// upper case. A name that is empty, or wider than the field, is refused: the
+// field would cut it, and the cut name is one nobody typed, so a later
+// look-up with the name as given would miss it.
+QString storedName(const QString& what, const QString& name, const QString& table, const QString& field)
+{
+    const TableDef* def = Schema::table(table);
+    Q_ASSERT(def && def->fieldIndex(field) >= 0);
+    const int width = def->fields.at(def->fieldIndex(field)).width;
+    const QString key = name.trimmed().toUpper();
+    if (key.isEmpty())
+        throw DbError(u"The %1 is empty."_s.arg(what));
+    if (key.size() > width)
+        throw DbError(u"The %1 %2 is longer than the %3 characters it may have."_s.arg(what, key).arg(width));
+    return key;
+}
+
+QString userLogin(const QString& login, const QString& table = u"FAXUSR"_s)
+{
+    return storedName(u"login"_s, login, table, table == u"FAXEE"_s ? u"SHORTN"_s : u"USER"_s);
+}
+
+QString groupName(const QString& group, const QString& table = u"FAXGRP"_s)
+{
+    return storedName(u"group name"_s, group, table, u"GROUP"_s);
+}
+
+} // namespace
+
 void AdminTool::addUser(const QString& login, const QString& fullName)
 {
+    const QString user = userLogin(login);
     open();
-    const QString user = login.toUpper();
     if (hasKey(*m_db, u"FAXUSR"_s, u"USER"_s, user))
         throw DbError(u"The user %1 exists already."_s.arg(user));
     appendRecord(*m_db, u"FAXUSR"_s, {{u"USER"_s, user}, {u"FULLNAME"_s, fullName}});
@@ -246,15 +359,15 @@ void AdminTool::addUser(const QString& login, const QString& fullName)
 
 void AdminTool::removeUser(const QString& login)
 {
-    const QString user = login.toUpper();
+    const QString user = userLogin(login);
     if (!markWhere(u"FAXUSR"_s, u"USER"_s, user, [](Table&) { return true; }))
         throw DbError(u"There is no user %1."_s.arg(user));
 }
 
 void AdminTool::addGroup(const QString& group)
 {
+    const QString name = groupName(group);
     open();
-    const QString name = group.toUpper();
     if (hasKey(*m_db, u"FAXGRP"_s, u"GROUP"_s, name))
         throw DbError(u"The group %1 exists already."_s.arg(name));
     appendRecord(*m_db, u"FAXGRP"_s, {{u"GROUP"_s, name}});
@@ -262,7 +375,7 @@ void AdminTool::addGroup(const QString& group)
 
 void AdminTool::removeGroup(const QString& group)
 {
-    const QString name = group.toUpper();
+    const QString name = groupName(group);
     if (!markWhere(u"FAXGRP"_s, u"GROUP"_s, name, [](Table&) { return true; }))
         throw DbError(u"There is no group %1."_s.arg(name));
     markWhere(u"FAXUG"_s, u"GROUP"_s, name, [](Table&) { return true; });
@@ -270,9 +383,9 @@ void AdminTool::removeGroup(const QString& group)
 
 void AdminTool::addMember(const QString& group, const QString& login)
 {
+    const QString g = groupName(group, u"FAXUG"_s);
+    const QString user = userLogin(login, u"FAXUG"_s);
     open();
-    const QString g = group.toUpper();
-    const QString user = login.toUpper();
     if (!hasKey(*m_db, u"FAXGRP"_s, u"GROUP"_s, g))
         throw DbError(u"There is no group %1."_s.arg(g));
     Table ug(*m_db, u"FAXUG"_s);
@@ -288,17 +401,19 @@ void AdminTool::addMember(const QString& group, const QString& login)
 
 void AdminTool::removeMember(const QString& group, const QString& login)
 {
-    const QString g = group.toUpper();
-    const QString user = login.toUpper();
+    const QString g = groupName(group, u"FAXUG"_s);
+    const QString user = userLogin(login, u"FAXUG"_s);
     if (!markWhere(u"FAXUG"_s, u"GROUP"_s, g, [&](Table& t) { return t.text(u"USER"_s) == user; }))
         throw DbError(u"%1 is not a member of %2."_s.arg(user, g));
 }
 
 void AdminTool::addPersonnel(const QString& login, bool out, const QString& email)
 {
+    // The console finds a person's record by the whole login name, so a
+    // login wider than this field could never be found: refused, not cut.
+    const QString user = userLogin(login, u"FAXEE"_s);
     open();
-    const QString user = login.toUpper();
-    if (hasKey(*m_db, u"FAXEE"_s, u"SHORTN"_s, user.left(15)))
+    if (hasKey(*m_db, u"FAXEE"_s, u"SHORTN"_s, user))
         throw DbError(u"%1 has a personnel record already."_s.arg(user));
     Table t(*m_db, u"FAXEE"_s);
     t.open();
@@ -312,7 +427,7 @@ void AdminTool::addPersonnel(const QString& login, bool out, const QString& emai
 
 void AdminTool::removePersonnel(const QString& login)
 {
-    const QString user = login.toUpper().left(15);
+    const QString user = userLogin(login, u"FAXEE"_s);
     if (!markWhere(u"FAXEE"_s, u"SHORTN"_s, user, [](Table&) { return true; }))
         throw DbError(u"%1 has no personnel record."_s.arg(user));
 }

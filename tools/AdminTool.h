@@ -34,10 +34,16 @@ public:
         QByteArray data;
         QString type; // ITYPE: "TIF", "PNG", "JPG", "GIF", "BMP", "TGA"
     };
+    // Page files larger than this are refused before they are read.
+    static constexpr qint64 kMaxPageFileBytes = qint64(256) * 1024 * 1024;
+
     // Reads the files as the fax server component would receive them: every
     // page of a TIFF becomes a single-page Group 4 TIFF; other images are one
-    // page each, kept as they are. Throws DbError naming a bad file.
-    static QList<PageImage> readPageFiles(const QStringList& files);
+    // page each, kept as they are. Only regular files up to kMaxPageFileBytes
+    // are read. A TIFF page with damaged or missing rows is kept; *warnings
+    // (if not null) gets one line for each such page, naming the file, the
+    // page and the rows. Throws DbError naming a file that gives no page.
+    static QList<PageImage> readPageFiles(const QStringList& files, QStringList* warnings = nullptr);
 
     // Stores a received fax with its pages, all or nothing; returns the new
     // fax id. Ingests in parallel get distinct ids.

@@ -102,7 +102,11 @@ int run(const QString& command, const QStringList& rawArgs)
         if (pos.isEmpty())
             throw UsageError{u"expected: dorvexdb ingest DATA_PATH --remote-id ID FILE..."_s};
         tool.open();
-        const QList<AdminTool::PageImage> pages = AdminTool::readPageFiles(pos);
+        QStringList warnings;
+        const QList<AdminTool::PageImage> pages = AdminTool::readPageFiles(pos, &warnings);
+        for (const QString& warning : std::as_const(warnings))
+            err() << "dorvexdb: warning: " << warning << "\n";
+        err().flush();
         stdOut << tool.ingest(parser.value(remoteId), pages) << "\n";
     } else if (command == u"user"_s || command == u"group"_s || command == u"member"_s ||
                command == u"personnel"_s) {

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QStringList>
+#include <QtEndian>
 #include <QtNumeric>
 
 #include <tiffio.h>
@@ -32,32 +33,36 @@ constexpr tmsize_t kMaxLibtiffAlloc = tmsize_t(256) * 1024 * 1024;
 // A single G4 page can never come near this; it only stops a runaway writer.
 constexpr qint64 kMaxWrittenBytes = qint64(512) * 1024 * 1024;
 
-// Collects what libtiff reports for one open handle. Warnings raised while
-// pixel data is being decoded (premature end of data, wrong line length) mean
-// the page is damaged, so they count as errors; warnings about the directory
-// (unknown tags and the like) do not.
+// Collects what libtiff reports for one open handle. While pixel data is
+// decoded, every report (premature end of data, wrong line length, a bad code
+// word, a strip that cannot be read) means the row being decoded is damaged,
+// so reports are only counted there; the decoder goes on with the next row.
+// Elsewhere errors fail the read and warnings (unknown tags and the like) are
+// kept for information.
 struct TiffDiagnostics
 {
     QStringList errors;
     QStringList warnings;
     bool decoding = false;
+    qint64 decodingReports = 0;
 
     bool failed() const { return !errors.isEmpty(); }
 
     void report(bool isError, const char* module, const char* fmt, va_list ap)
     {
+        if (decoding) {
+            ++decodingReports;
+            return;
+        }
         char text[1024];
         std::vsnprintf(text, sizeof text, fmt, ap);
         QString message = QString::fromUtf8(text).trimmed();
         if (module && *module)
             message = QString::fromUtf8(module) + u": "_s + message;
-        if (isError || decoding) {
-            // A broken stream can repeat the same complaint for every line.
-            if (errors.size() < 20)
-                errors.append(message);
-        } else if (warnings.size() < 20) {
-            warnings.append(message);
-        }
+        // A broken file can repeat the same complaint many times.
+        QStringList& list = isError ? errors : warnings;
+        if (list.size() < 20)
+            list.append(message);
     }
 };
 
@@ -285,6 +290,7 @@ public:
 
     TIFF* tiff() const { return m_tiff; }
     TiffDiagnostics& diagnostics() { return m_diagnostics; }
+    qint64 inputSize() const { return m_stream.readSize; }
 
     QString errorText() const
     {
@@ -426,8 +432,84 @@ double resolutionTag(TIFF* tif, ttag_t tag, uint16_t unit, double fallback)
     return dpi;
 }
 
-// Decodes a single-sample 1-bit page strip by strip into Format_Mono.
-QImage readBilevelStrips(TIFF* tif, TiffHandle& handle, int width, int height, bool blackIsZero, QString* why)
+// Whether the chain of directories (pages) comes back to one it has already
+// passed. libtiff notices such a loop too, but only as a warning after it has
+// handed out the pages again; a file built like that is refused. Offsets that
+// point outside the file end the walk: libtiff reports those itself.
+bool directoryChainLoops(const QByteArray& data)
+{
+    const bool little = data.startsWith("II");
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qint64 size = data.size();
+    const auto read = [&](qint64 at, int width) -> quint64 {
+        if (width == 2)
+            return little ? qFromLittleEndian<quint16>(bytes + at) : qFromBigEndian<quint16>(bytes + at);
+        if (width == 4)
+            return little ? qFromLittleEndian<quint32>(bytes + at) : qFromBigEndian<quint32>(bytes + at);
+        return little ? qFromLittleEndian<quint64>(bytes + at) : qFromBigEndian<quint64>(bytes + at);
+    };
+    if (size < 8)
+        return false;
+    const bool big = read(2, 2) == 43;
+    const int offsetWidth = big ? 8 : 4;
+    const int countWidth = big ? 8 : 2;
+    const int entryWidth = big ? 20 : 12;
+    if (big && size < 16)
+        return false;
+    quint64 offset = read(big ? 8 : 4, offsetWidth);
+    QSet<quint64> seen;
+    while (offset != 0 && seen.size() <= FaxTiff::kMaxPages) {
+        if (seen.contains(offset))
+            return true;
+        seen.insert(offset);
+        if (offset > quint64(size - countWidth))
+            return false;
+        const quint64 entries = read(qint64(offset), countWidth);
+        const quint64 next = offset + quint64(countWidth) + entries * quint64(entryWidth);
+        if (entries > quint64(size) || next > quint64(size - offsetWidth))
+            return false;
+        offset = read(qint64(next), offsetWidth);
+    }
+    return false;
+}
+
+// Shortens the byte counts of strips (or tiles) that run past the end of the
+// file to the bytes that are there, so that a page cut short decodes as far
+// as its data goes instead of failing strip by strip. libtiff has no call to
+// change them on a file opened for reading, but the array it hands out is the
+// one it reads from. Should a later version hand out a copy, nothing breaks:
+// such a strip fails to load and its rows count as missing.
+void shortenStripsPastTheEnd(TIFF* tif, qint64 fileSize)
+{
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t* byteCounts = nullptr;
+    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &byteCounts) ||
+        !byteCounts)
+        return;
+    const auto size = uint64_t(fileSize);
+    for (uint32_t i = 0; i < count; ++i) {
+        // The array has exactly the entries these calls accept; never write past them.
+        int offsetError = 0;
+        int countError = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &offsetError);
+        const uint64_t bytes = TIFFGetStrileByteCountWithErr(tif, i, &countError);
+        if (offsetError || countError)
+            return;
+        const uint64_t available = offset < size ? size - offset : 0;
+        if (bytes > available)
+            byteCounts[i] = available;
+    }
+}
+
+// Decodes a single-sample 1-bit striped page into Format_Mono, row by row so
+// that a damaged row costs only itself. Counts the rows libtiff complained
+// about or could not deliver in *damagedRows. In Group 4 data every row is
+// coded against the one above it, so after a damaged row the rest of the
+// strip decodes against a wrong reference: those rows count as damaged too,
+// even where libtiff finds nothing to complain about.
+QImage readBilevelRows(TIFF* tif, TiffHandle& handle, int width, int height, bool blackIsZero,
+                       int* damagedRows, QString* why)
 {
     const qint64 rowBytes = (qint64(width) + 7) / 8;
     if (TIFFScanlineSize64(tif) != uint64_t(rowBytes)) {
@@ -438,53 +520,70 @@ QImage readBilevelStrips(TIFF* tif, TiffHandle& handle, int width, int height, b
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     if (rowsPerStrip == 0 || rowsPerStrip > uint32_t(height))
         rowsPerStrip = uint32_t(height);
-    const qint64 stripsNeeded = (height + qint64(rowsPerStrip) - 1) / rowsPerStrip;
-    if (qint64(TIFFNumberOfStrips(tif)) < stripsNeeded) {
-        *why = FaxTiff::tr("The page has fewer strips than its height requires.");
-        return {};
-    }
+    const uint32_t strips = TIFFNumberOfStrips(tif);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool damageRunsOn = compression == COMPRESSION_CCITTFAX4;
 
     QImage image = newMonoImage(width, height);
     if (image.isNull()) {
         *why = FaxTiff::tr("Out of memory for a %1 x %2 page.").arg(width).arg(height);
         return {};
     }
-    std::vector<uchar> strip(size_t(rowBytes * rowsPerStrip));
-
-    DecodingScope decoding(handle.diagnostics());
-    for (qint64 s = 0; s < stripsNeeded; ++s) {
-        const int firstRow = int(s * rowsPerStrip);
-        const int rows = qMin<int>(int(rowsPerStrip), height - firstRow);
-        const tmsize_t wanted = tmsize_t(rows * rowBytes);
-        const tmsize_t got = TIFFReadEncodedStrip(tif, uint32_t(s), strip.data(), wanted);
-        if (handle.diagnostics().failed())
-            return {};
-        if (got != wanted) {
-            *why = FaxTiff::tr("Strip %1 is incomplete (%2 of %3 bytes).")
-                       .arg(s)
-                       .arg(qint64(got))
-                       .arg(qint64(wanted));
-            return {};
+    // White as the file stores it, for rows that never arrive.
+    const uchar paper = blackIsZero ? 0xff : 0x00;
+    std::vector<uchar> row(static_cast<size_t>(rowBytes));
+    TiffDiagnostics& diagnostics = handle.diagnostics();
+    DecodingScope decoding(diagnostics);
+    int damaged = 0;
+    uint32_t damagedStrip = std::numeric_limits<uint32_t>::max();
+    for (int y = 0; y < height;) {
+        const auto strip = uint32_t(y / qint64(rowsPerStrip));
+        const int stripEnd = int(qMin<qint64>(height, (qint64(strip) + 1) * rowsPerStrip));
+        if (strip >= strips) {
+            // The directory lists fewer strips than the page height needs.
+            std::memset(image.scanLine(y), 0, size_t(image.bytesPerLine()) * size_t(height - y));
+            damaged += height - y;
+            break;
         }
-        for (int r = 0; r < rows; ++r) {
-            uchar* line = image.scanLine(firstRow + r);
-            const uchar* source = strip.data() + r * rowBytes;
-            if (blackIsZero) {
-                for (qint64 i = 0; i < rowBytes; ++i)
-                    line[i] = uchar(~source[i]);
-            } else {
-                std::memcpy(line, source, size_t(rowBytes));
-            }
+        std::memset(row.data(), paper, row.size());
+        const qint64 reportsBefore = diagnostics.decodingReports;
+        const bool ok = TIFFReadScanline(tif, row.data(), uint32_t(y), 0) > 0;
+        if (!ok && TIFFCurrentStrip(tif) != strip) {
+            // The strip itself could not be loaded: all its rows are missing,
+            // and asking again row by row would only repeat the failure.
+            for (int r = y; r < stripEnd; ++r)
+                std::memset(image.scanLine(r), 0, size_t(image.bytesPerLine()));
+            damaged += stripEnd - y;
+            y = stripEnd;
+            continue;
         }
+        if (!ok || diagnostics.decodingReports != reportsBefore) {
+            ++damaged;
+            damagedStrip = strip;
+        } else if (damageRunsOn && damagedStrip == strip) {
+            ++damaged;
+        }
+        uchar* line = image.scanLine(y);
+        if (blackIsZero) {
+            for (qint64 i = 0; i < rowBytes; ++i)
+                line[i] = uchar(~row[size_t(i)]);
+        } else {
+            std::memcpy(line, row.data(), size_t(rowBytes));
+        }
+        ++y;
     }
     clearMonoPadding(image);
+    *damagedRows = damaged;
     return image;
 }
 
 // Decodes any other page through libtiff's RGBA interface, in stored row
-// order (the orientation is applied afterwards, uniformly for all pages).
+// order (the orientation is applied afterwards, uniformly for all pages). The
+// page is read one strip or one row of tiles at a time; a band that fails is
+// white and counted in *damagedRows.
 QImage readThroughRgba(TIFF* tif, TiffHandle& handle, int width, int height, int orientation, bool* hasAlpha,
-                       QString* why)
+                       int* damagedRows, QString* why)
 {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) {
@@ -504,23 +603,48 @@ QImage readThroughRgba(TIFF* tif, TiffHandle& handle, int width, int height, int
     // no padding, so the image memory is exactly that.
     Q_ASSERT(image.bytesPerLine() == qsizetype(width) * 4);
     auto* raster = reinterpret_cast<uint32_t*>(image.bits());
-    int ok = 0;
+
+    uint32_t band = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+    if (band == 0 || band > uint32_t(height))
+        band = uint32_t(height);
+
+    TiffDiagnostics& diagnostics = handle.diagnostics();
+    TIFFRGBAImage reader;
     {
-        DecodingScope decoding(handle.diagnostics());
-        // Asking for the file's own orientation makes libtiff skip all flipping.
-        ok = TIFFReadRGBAImageOriented(tif, uint32_t(width), uint32_t(height), raster, orientation, 1);
+        DecodingScope decoding(diagnostics);
+        if (!TIFFRGBAImageBegin(&reader, tif, 1, message)) {
+            *why = FaxTiff::tr("Unsupported page layout: %1").arg(QString::fromUtf8(message));
+            return {};
+        }
     }
-    if (handle.diagnostics().failed())
-        return {};
-    if (!ok) {
-        *why = FaxTiff::tr("The page could not be decoded.");
-        return {};
+    // Asking for the file's own orientation makes libtiff skip all flipping.
+    reader.req_orientation = uint16_t(orientation);
+    int damaged = 0;
+    for (int top = 0; top < height; top += int(band)) {
+        const int rows = qMin(int(band), height - top);
+        reader.row_offset = top;
+        reader.col_offset = 0;
+        uint32_t* bandStart = raster + qint64(top) * width;
+        DecodingScope decoding(diagnostics);
+        const qint64 reportsBefore = diagnostics.decodingReports;
+        const bool ok = TIFFRGBAImageGet(&reader, bandStart, uint32_t(width), uint32_t(rows)) != 0;
+        if (!ok || diagnostics.decodingReports != reportsBefore) {
+            std::fill(bandStart, bandStart + qint64(rows) * width, 0xffffffffu);
+            damaged += rows;
+        }
     }
+    TIFFRGBAImageEnd(&reader);
+
     const qint64 count = qint64(width) * height;
     for (qint64 i = 0; i < count; ++i) {
         const uint32_t abgr = raster[i];
         raster[i] = qRgba(int(TIFFGetR(abgr)), int(TIFFGetG(abgr)), int(TIFFGetB(abgr)), int(TIFFGetA(abgr)));
     }
+    *damagedRows = damaged;
     // libtiff premultiplies unassociated alpha itself, hence the source format.
     return image.convertToFormat(*hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
@@ -542,8 +666,11 @@ bool readCurrentPage(TiffHandle& handle, qint64 budgetBytes, FaxTiff::FaxPage* p
         return false;
     }
     const qint64 pixels = qint64(width) * height;
-    if (pixels > FaxTiff::kMaxPixelsPerPage) {
-        *why = FaxTiff::tr("The page is too large (%1 x %2).").arg(width).arg(height);
+
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsCODECConfigured(compression)) {
+        *why = FaxTiff::tr("The page uses compression %1, which cannot be decoded.").arg(compression);
         return false;
     }
 
@@ -602,12 +729,15 @@ bool readCurrentPage(TiffHandle& handle, qint64 budgetBytes, FaxTiff::FaxPage* p
         return false;
     }
 
+    shortenStripsPastTheEnd(tif, handle.inputSize());
     QImage stored;
+    int damagedRows = 0;
     if (stripBilevel) {
-        stored = readBilevelStrips(tif, handle, int(width), int(height), blackIsZero, why);
+        stored = readBilevelRows(tif, handle, int(width), int(height), blackIsZero, &damagedRows, why);
     } else {
         bool hasAlpha = false;
-        stored = readThroughRgba(tif, handle, int(width), int(height), orientation, &hasAlpha, why);
+        stored =
+            readThroughRgba(tif, handle, int(width), int(height), orientation, &hasAlpha, &damagedRows, why);
         if (bilevel && !stored.isNull()) {
             // Tiled bilevel pages: libtiff expanded them to black and white
             // RGBA, so the red channel alone tells the two apart.
@@ -633,6 +763,10 @@ bool readCurrentPage(TiffHandle& handle, qint64 budgetBytes, FaxTiff::FaxPage* p
             *why = FaxTiff::tr("The page could not be decoded.");
         return false;
     }
+    if (damagedRows >= int(height)) {
+        *why = FaxTiff::tr("No row of the page could be decoded.");
+        return false;
+    }
 
     uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
@@ -646,6 +780,7 @@ bool readCurrentPage(TiffHandle& handle, qint64 budgetBytes, FaxTiff::FaxPage* p
     }
     page->xDpi = xDpi;
     page->yDpi = yDpi;
+    page->damagedRows = damagedRows;
     return true;
 }
 
@@ -715,17 +850,21 @@ bool FaxTiff::isTiff(const QByteArray& data)
            head == QByteArrayView("II+\0", 4) || head == QByteArrayView("MM\0+", 4);
 }
 
-QList<FaxTiff::FaxPage> FaxTiff::readPages(const QByteArray& tiffData, QString* error)
+QList<FaxTiff::FaxPage> FaxTiff::readPages(const QByteArray& tiffData, QString* error, QString* warning)
 {
     const auto fail = [error](const QString& message) {
         if (error)
             *error = message;
         return QList<FaxPage>();
     };
+    if (warning)
+        warning->clear();
     if (tiffData.isEmpty())
         return fail(tr("The file is empty."));
     if (!isTiff(tiffData))
         return fail(tr("The file is not a TIFF image."));
+    if (directoryChainLoops(tiffData))
+        return fail(tr("The TIFF file is damaged: its chain of pages loops back on itself."));
 
     TiffHandle handle(tiffData);
     // 'm': no memory mapping, all reads go through readProc.
@@ -755,9 +894,13 @@ QList<FaxTiff::FaxPage> FaxTiff::readPages(const QByteArray& tiffData, QString* 
         if (!TIFFReadDirectory(handle.tiff()))
             break;
     }
-    if (handle.diagnostics().failed())
-        return fail(
-            tr("The directory after page %1 is damaged: %2").arg(pages.size()).arg(handle.errorText()));
+    if (handle.diagnostics().failed() && warning) {
+        // The pages read so far are whole; only what follows them is lost,
+        // as when a transmission ends in the middle of a page's directory.
+        *warning = tr("The directory after page %1 is damaged; any later pages are lost: %2")
+                       .arg(pages.size())
+                       .arg(handle.errorText());
+    }
     return pages;
 }
 

@@ -9,13 +9,19 @@
 // Reads and writes fax page images held in memory as TIFF, on top of libtiff.
 //
 // Guarantees:
-// - Input is treated as hostile: any error libtiff reports while opening the
-//   file, reading a directory or decoding a page makes readPages() fail as a
-//   whole (empty list and a message); it never hands out a partially decoded
-//   page. Warnings raised while pixel data is decoded count as errors;
-//   warnings about the directory (unknown tags, a byte count libtiff had to
-//   recompute, a directory chain looping back) do not. Absurd page sizes and
-//   page counts are refused before any pixel memory is allocated.
+// - Input is treated as hostile. A received fax often has damaged lines, or
+//   ends early when the call drops, so damage inside the pixel data does not
+//   lose the page: bilevel pages are decoded row by row and other pages
+//   strip by strip, rows libtiff complains about are kept as far as they
+//   decoded (a failed strip of a colour page is white), rows missing from
+//   the file are white, and FaxPage::damagedRows counts both. A document is refused (empty
+//   list and a message) only when it yields no picture to keep: a page
+//   without a single good row, a page of zero or absurd size (see
+//   kMaxDimension), a compression libtiff cannot decode, a directory chain
+//   that loops back, or a file whose first directory cannot be read. A
+//   damaged directory after the first page ends the document there, with a
+//   warning. Absurd page sizes and page counts are refused before any pixel
+//   memory is allocated.
 // - Black-and-white pages (1-bit MinIsWhite, MinIsBlack, or a two-entry
 //   black/white palette) come back as QImage::Format_Mono whose bit 1 means
 //   black and whose colour table is {white, black}, whatever fill order or
@@ -36,14 +42,17 @@ public:
         QImage image;
         double xDpi = 0.0;
         double yDpi = 0.0;
+        // Rows that decoded with errors or were missing from the file.
+        int damagedRows = 0;
     };
 
     // Used when a file carries no usable resolution: standard fax fine mode.
     static constexpr double kDefaultXDpi = 204.0;
     static constexpr double kDefaultYDpi = 196.0;
 
-    static constexpr int kMaxDimension = 30000;
-    static constexpr qint64 kMaxPixelsPerPage = 200'000'000;
+    // No fax or scanned page comes near this on either side; a larger size
+    // is a broken or forged header.
+    static constexpr int kMaxDimension = 20000;
     // Pages that go through libtiff's RGBA reader (colour, grey, tiled
     // bilevel) take 4 bytes per pixel while decoding, so they get a tighter
     // limit than striped bilevel pages.
@@ -54,7 +63,9 @@ public:
 
     // Decodes every page (directory) of a TIFF. On failure returns an empty
     // list and, if error is not null, a human-readable reason in *error.
-    static QList<FaxPage> readPages(const QByteArray& tiffData, QString* error);
+    // When the directory chain breaks after some pages, those pages are
+    // returned and *warning (if not null) says so; otherwise it is cleared.
+    static QList<FaxPage> readPages(const QByteArray& tiffData, QString* error, QString* warning = nullptr);
 
     // Encodes one page as a single-strip CCITT Group 4 TIFF (MinIsWhite,
     // FillOrder 1, resolution in inches). Images that are not 1-bit are

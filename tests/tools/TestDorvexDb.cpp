@@ -13,10 +13,13 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
+#include <tiffio.h>
 #include <tiffvers.h>
 
 #include <atomic>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -42,12 +45,14 @@ private:
         return QDir::cleanPath(QStringLiteral(DORVEX_SOURCE_DIR) + u"/../shared/testdata/images"_s);
     }
 
-    static Result runTool(const QStringList& args)
+    // A run that does not end within the time limit is killed and reports
+    // exit code -1, so a tool that hangs fails the test instead of blocking it.
+    static Result runTool(const QStringList& args, int timeoutMs = 300000)
     {
         QProcess p;
         p.start(QStringLiteral(DORVEXDB_BINARY), args);
         Result r;
-        if (!p.waitForFinished(300000))
+        if (!p.waitForFinished(timeoutMs))
             return r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
         r.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -56,12 +61,25 @@ private:
     }
 
     // "dorvexdb COMMAND <this database> args..."
-    Result tool(const QString& command, const QStringList& args = {})
+    Result tool(const QString& command, const QStringList& args = {}, int timeoutMs = 300000)
     {
         QStringList all{command};
         all += m_t->locationArgs();
         all += args;
-        return runTool(all);
+        return runTool(all, timeoutMs);
+    }
+
+    // The key fields of the table's records that are not marked, joined by
+    // '|' (group and login for FAXUG).
+    QStringList keysOf(const QString& table)
+    {
+        const int keyFields = table == u"FAXUG"_s ? 2 : 1;
+        QStringList keys;
+        for (const QStringList& row : dumpRows(table)) {
+            if (row.value(1).isEmpty())
+                keys << row.mid(2, keyFields).join(u'|');
+        }
+        return keys;
     }
 
     // Data rows of a dump (the header dropped), each split into its columns.
@@ -117,6 +135,119 @@ private:
             }
         }
         return FaxTiff::writeG4Page(img, 204, 196, nullptr);
+    }
+
+    // Writes the first `rows` rows of a fixed 96 x 40 picture as a G3 1-D
+    // page with fill bits in one strip; returns the strip's size, or -1.
+    static qint64 writeG3(const QString& path, uint32_t rows)
+    {
+        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+        if (!tif)
+            return -1;
+        const uint32_t width = 96;
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX3));
+        TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, uint32_t(GROUP3OPT_FILLBITS));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+        QRandomGenerator random(77);
+        bool ok = true;
+        for (uint32_t y = 0; y < rows && ok; ++y) {
+            uchar row[width / 8];
+            for (uchar& byte : row)
+                byte = uchar(random.bounded(256)) & uchar(random.bounded(256));
+            ok = TIFFWriteScanline(tif, row, y, 0) >= 0;
+        }
+        ok = ok && TIFFWriteDirectory(tif);
+        TIFFClose(tif);
+        if (!ok || !(tif = TIFFOpen(QFile::encodeName(path).constData(), "r")))
+            return -1;
+        const auto size = qint64(TIFFGetStrileByteCount(tif, 0));
+        TIFFClose(tif);
+        return size;
+    }
+
+    // A G3 1-D page of 40 rows whose row 17 lost the end of its codes, as
+    // line noise leaves it: libtiff reports a premature end of line there.
+    QString damagedG3(const QString& name)
+    {
+        const QString path = m_dir.filePath(name);
+        // The rows above a row encode to the same bytes on their own, so the
+        // strip of 17 rows ends where row 17's codes begin (after its
+        // end-of-line code, which with fill bits ends within two bytes) and
+        // the strip of 18 rows where they end.
+        const qint64 above = writeG3(path, 17);
+        const qint64 through = writeG3(path, 18);
+        if (above < 0 || through < above + 8 || writeG3(path, 40) <= through)
+            return {};
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return {};
+        QByteArray data = file.readAll();
+        // libtiff puts the strip right after the header. The zeros run into
+        // the next row's end-of-line code and become part of it.
+        for (qsizetype i = 8 + above + 4; i < 8 + through; ++i)
+            data[i] = '\0';
+        file.seek(0);
+        file.write(data);
+        return path;
+    }
+
+    // A 16 x 40 uncompressed page whose file ends inside row 20 of its strip;
+    // the directory comes first, as fax software writes it before the data.
+    QString cutInItsStrip(const QString& name)
+    {
+        const QList<std::pair<quint16, quint32>> tags{{256, 16}, {257, 40}, {258, 1},  {259, 1}, {262, 0},
+                                                      {273, 0},  {277, 1},  {278, 40}, {279, 80}};
+        const quint32 stripOffset = 8 + 2 + 12 * quint32(tags.size()) + 4;
+        QByteArray data("II*\0", 4);
+        const auto put16 = [&](quint16 v) { data.append(char(v & 0xff)).append(char(v >> 8)); };
+        const auto put32 = [&](quint32 v) {
+            put16(quint16(v & 0xffff));
+            put16(quint16(v >> 16));
+        };
+        put32(8);
+        put16(quint16(tags.size()));
+        for (const auto& [tag, value] : tags) {
+            const bool isShort = tag == 258 || tag == 259 || tag == 262 || tag == 277;
+            put16(tag);
+            put16(isShort ? 3 : 4);
+            put32(1);
+            put32(tag == 273 ? stripOffset : value);
+        }
+        put32(0);
+        for (int y = 0; y < 40; ++y)
+            data.append(char(0x80 | y)).append('\x01');
+        data.truncate(stripOffset + 41);
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return {};
+        return path;
+    }
+
+    // A copy of a shared multi-page TIFF whose first directory points past
+    // the end of the file for the next one, as a transmission that stopped
+    // after the first page leaves it.
+    QString withLostSecondDirectory(const QString& sharedFile, const QString& name)
+    {
+        QFile original(imagesDir() + u'/' + sharedFile);
+        if (!original.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray data = original.readAll();
+        if (!data.startsWith("II*"))
+            return {};
+        const auto ifd = qFromLittleEndian<quint32>(data.constData() + 4);
+        const quint32 next = ifd + 2 + 12 * qFromLittleEndian<quint16>(data.constData() + ifd);
+        qToLittleEndian<quint32>(quint32(data.size()) + 4096, data.data() + next);
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+            return {};
+        return path;
     }
 
     QTemporaryDir m_dir;
@@ -237,6 +368,7 @@ private Q_SLOTS:
         m_t->create();
         const Result r = tool(u"ingest"_s, {u"--remote-id"_s, u"+1 555 0100"_s, imagesDir() + u'/' + file});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err)); // a whole page brings no warning
         const qint64 id = r.out.trimmed().toLongLong();
         QCOMPARE(id, 1);
 
@@ -275,10 +407,11 @@ private Q_SLOTS:
     void ingestRejectsBadFiles_data()
     {
         QTest::addColumn<QStringList>("files");
+        // Not one row decodes, a side over 20,000 pixels, or no directory.
         for (const char* name :
-             {"tm_ccitt_tolessrows.tif", "tm_incorrect-compression-rle-as-g3.tif", "pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif",
-              "pillow_libtiff_segfault.tif", "pillow_oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif",
-              "pillow_seek_too_large.tif", "libtiff_testfax3_bug_513.tiff", "libtiff_miniswhite-1c-1b.g3",
+             {"tm_incorrect-compression-rle-as-g3.tif", "pillow_libtiff_segfault.tif",
+              "pillow_oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif", "pillow_seek_too_large.tif",
+              "libtiff_testfax3_bug_513.tiff", "libtiff_miniswhite-1c-1b.g3",
               // Formats Qt's image readers do not decode: a clear error, not a page.
               "pillow_pil184.pcx", "pillow_200x32_rgb_tl_rle.tga", "pillow_200x32_p_bl_raw.tga"})
             QTest::newRow(name) << QStringList{QString::fromLatin1(name)};
@@ -297,12 +430,113 @@ private Q_SLOTS:
         QStringList args{u"--remote-id"_s, u"X"_s};
         for (const QString& f : files)
             args << imagesDir() + u'/' + f;
-        const Result r = tool(u"ingest"_s, args);
+        const Result r = tool(u"ingest"_s, args, 60000);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(files.last()), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QCOMPARE(dumpRows(u"FAXMN"_s).size(), 0);
         QCOMPARE(dumpRows(u"FAXIMG"_s).size(), 0);
+    }
+
+    // Faxes with damaged lines or cut short are stored whole, with one
+    // warning line for each damaged page.
+    void ingestKeepsDamagedPages_data()
+    {
+        QTest::addColumn<QStringList>("files"); // "shared:" names a file of the shared images
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QStringList>("warnings"); // patterns, in order
+        const QString damaged = damagedG3(u"damaged.tif"_s);
+        const QString cut = cutInItsStrip(u"cut.tif"_s);
+        const auto line = [](const QString& file, int page, const QString& rows) {
+            return u"^dorvexdb: warning: .*%1: page %2: %3 rows damaged or missing"_s
+                .arg(QRegularExpression::escape(file))
+                .arg(page)
+                .arg(rows);
+        };
+        QTest::newRow("G3 page with a line cut short")
+            << QStringList{damaged} << 1 << QStringList{line(u"damaged.tif"_s, 1, u"1 of 40"_s)};
+        QTest::newRow("page cut inside its strip")
+            << QStringList{cut} << 1 << QStringList{line(u"cut.tif"_s, 1, u"20 of 40"_s)};
+        QTest::newRow("G4 page with fewer rows than it declares")
+            << QStringList{u"shared:tm_ccitt_tolessrows.tif"_s} << 1
+            << QStringList{line(u"tm_ccitt_tolessrows.tif"_s, 1, u"2 of 6"_s)};
+        QTest::newRow("G4 page with bad code words")
+            << QStringList{u"shared:pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif"_s} << 1
+            << QStringList{
+                   line(u"pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif"_s, 1, u"60 of 84"_s)};
+        QTest::newRow("pages after a lost directory")
+            << QStringList{withLostSecondDirectory(u"pillow_g4-multi.tiff"_s, u"lost.tif"_s)} << 1
+            << QStringList{
+                   u"^dorvexdb: warning: .*lost.tif: The directory after page 1 is damaged; any later pages are lost"_s};
+        QTest::newRow("whole pages between damaged ones are not mentioned")
+            << QStringList{damaged, u"shared:pillow_g4-multi.tiff"_s, cut} << 5
+            << QStringList{line(u"damaged.tif"_s, 1, u"1 of 40"_s), line(u"cut.tif"_s, 1, u"20 of 40"_s)};
+    }
+    void ingestKeepsDamagedPages()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(int, pages);
+        QFETCH(QStringList, warnings);
+        for (QString& file : files) {
+            if (file.isEmpty() && !QFileInfo(imagesDir()).isDir())
+                QSKIP("the shared image test data is not here");
+            QVERIFY2(!file.isEmpty(), "the fixture could not be built");
+            if (file.startsWith(u"shared:"_s)) {
+                if (!QFileInfo(imagesDir()).isDir())
+                    QSKIP("the shared image test data is not here");
+                file = imagesDir() + u'/' + file.mid(7);
+            }
+        }
+        m_t->create();
+        const Result r = tool(u"ingest"_s, QStringList{u"--remote-id"_s, u"X"_s} + files, 60000);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.out.trimmed(), u"1"_s);
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == warnings.size(), qPrintable(r.err));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QVERIFY2(QRegularExpression(warnings[i]).match(lines[i]).hasMatch(), qPrintable(lines[i]));
+
+        const QList<QStringList> faxes = dumpRows(u"FAXMN"_s);
+        QCOMPARE(faxes.size(), 1);
+        QCOMPARE(faxes[0][6], QString::number(pages)); // PAGES
+        QCOMPARE(dumpRows(u"FAXIMG"_s).size(), pages);
+    }
+
+    // Only regular files of a sane size are read, and none of these may
+    // block the tool.
+    void ingestRefusesUnreadableInput_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("/dev/zero") << u"/dev/zero"_s << u"not a regular file"_s;
+        const QString fifo = m_dir.filePath(u"page.fifo"_s);
+        if (!QFileInfo::exists(fifo) && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            qWarning("mkfifo failed");
+        QTest::newRow("a FIFO nobody writes to") << fifo << u"not a regular file"_s;
+        QTest::newRow("a directory") << m_dir.path() << u"is a directory"_s;
+        // Sparse: no disk space is used.
+        const QString big = m_dir.filePath(u"big.tif"_s);
+        QFile bigFile(big);
+        if (!bigFile.open(QIODevice::WriteOnly) || !bigFile.resize(256 * 1024 * 1024 + 1))
+            qWarning("could not make the sparse file");
+        QTest::newRow("one byte over 256 MB") << big << u"larger than 256 MB"_s;
+        const QString wide = m_dir.filePath(u"wide.png"_s);
+        QImage wideImage(20001, 1, QImage::Format_Mono);
+        wideImage.fill(0);
+        if (!wideImage.save(wide, "PNG"))
+            qWarning("could not write the PNG");
+        QTest::newRow("PNG wider than 20000 pixels") << wide << u"at most 20000 on a side"_s;
+    }
+    void ingestRefusesUnreadableInput()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        QVERIFY(QFileInfo::exists(file));
+        m_t->create();
+        const Result r = tool(u"ingest"_s, {u"--remote-id"_s, u"X"_s, file}, 20000);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(file) && r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(dumpRows(u"FAXMN"_s).size(), 0);
     }
 
     void parallelIngestsGetDistinctIds()
@@ -555,6 +789,107 @@ private Q_SLOTS:
         QCOMPARE(members.size(), 2);
         QCOMPARE(members[0][1] + members[0][3], u"*BOB"_s);
         QCOMPARE(members[1][1] + members[1][3], u"BOBBY"_s);
+    }
+
+    // Every name is looked up the way it is stored: trimmed, upper case, and
+    // no wider than its field. The steps before the last must succeed.
+    void namesAreStoredKeys_data()
+    {
+        QTest::addColumn<QList<QStringList>>("steps");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("keys");
+        using Steps = QList<QStringList>;
+        const QString user25 = QString(25, u'L');
+        const QString user26 = user25 + u'X';
+        const QString group26 = QString(26, u'G');
+        const QStringList addBob{u"user"_s, u"add"_s, u"bob"_s, u"Bob Stone"_s};
+        const QStringList addSales{u"group"_s, u"add"_s, u"sales"_s};
+        const QStringList bobInSales{u"member"_s, u"add"_s, u"SALES"_s, u"BOB"_s};
+
+        QTest::newRow("user stored trimmed") << Steps{{u"user"_s, u"add"_s, u" bob  "_s, u"Bob"_s}} << 0
+                                             << QString() << u"FAXUSR"_s << QStringList{u"BOB"_s};
+        QTest::newRow("trailing blanks find the user")
+            << Steps{addBob, {u"user"_s, u"add"_s, u"BOB  "_s, u"Again"_s}} << 1 << u"exists already"_s
+            << u"FAXUSR"_s << QStringList{u"BOB"_s};
+        QTest::newRow("leading blanks find the user")
+            << Steps{addBob, {u"user"_s, u"add"_s, u"  Bob"_s, u"Again"_s}} << 1 << u"exists already"_s
+            << u"FAXUSR"_s << QStringList{u"BOB"_s};
+        QTest::newRow("login as wide as the field")
+            << Steps{{u"user"_s, u"add"_s, user25.toLower(), u"Long"_s}} << 0 << QString() << u"FAXUSR"_s
+            << QStringList{user25};
+        QTest::newRow("login wider than the field")
+            << Steps{{u"user"_s, u"add"_s, user25, u"Long"_s}, {u"user"_s, u"add"_s, user26, u"Longer"_s}}
+            << 1 << u"longer than the 25 characters"_s << u"FAXUSR"_s << QStringList{user25};
+        QTest::newRow("empty login") << Steps{{u"user"_s, u"add"_s, QString(), u"Nobody"_s}} << 1
+                                     << u"login is empty"_s << u"FAXUSR"_s << QStringList{};
+        QTest::newRow("blank login") << Steps{{u"user"_s, u"add"_s, u"   "_s, u"Nobody"_s}} << 1
+                                     << u"login is empty"_s << u"FAXUSR"_s << QStringList{};
+        QTest::newRow("remove with blanks and lower case")
+            << Steps{addBob, {u"user"_s, u"remove"_s, u" bob "_s}} << 0 << QString() << u"FAXUSR"_s
+            << QStringList{};
+        QTest::newRow("remove a login wider than the field")
+            << Steps{{u"user"_s, u"add"_s, user25, u"Long"_s}, {u"user"_s, u"remove"_s, user26}} << 1
+            << u"longer than the 25 characters"_s << u"FAXUSR"_s << QStringList{user25};
+        QTest::newRow("group with trailing blanks")
+            << Steps{addSales, {u"group"_s, u"add"_s, u"Sales "_s}} << 1 << u"exists already"_s << u"FAXGRP"_s
+            << QStringList{u"SALES"_s};
+        QTest::newRow("group wider than the field")
+            << Steps{{u"group"_s, u"add"_s, group26}} << 1 << u"group name"_s << u"FAXGRP"_s << QStringList{};
+        QTest::newRow("empty group") << Steps{{u"group"_s, u"add"_s, u" "_s}} << 1 << u"group name is empty"_s
+                                     << u"FAXGRP"_s << QStringList{};
+        QTest::newRow("group removed with blanks")
+            << Steps{addSales, bobInSales, {u"group"_s, u"remove"_s, u" sales"_s}} << 0 << QString()
+            << u"FAXUG"_s << QStringList{};
+        QTest::newRow("member added with blanks")
+            << Steps{addSales, {u"member"_s, u"add"_s, u" sales"_s, u"bob "_s}} << 0 << QString()
+            << u"FAXUG"_s << QStringList{u"SALES|BOB"_s};
+        QTest::newRow("member added twice, once with blanks")
+            << Steps{addSales, bobInSales, {u"member"_s, u"add"_s, u"SALES"_s, u"BOB "_s}} << 1
+            << u"member of SALES already"_s << u"FAXUG"_s << QStringList{u"SALES|BOB"_s};
+        QTest::newRow("member removed with blanks")
+            << Steps{addSales, bobInSales, {u"member"_s, u"remove"_s, u"sales "_s, u" bob"_s}} << 0
+            << QString() << u"FAXUG"_s << QStringList{};
+        QTest::newRow("member login wider than the field")
+            << Steps{addSales, {u"member"_s, u"add"_s, u"SALES"_s, user26}} << 1 << u"longer than the 25"_s
+            << u"FAXUG"_s << QStringList{};
+        QTest::newRow("empty member login") << Steps{addSales, {u"member"_s, u"add"_s, u"SALES"_s, QString()}}
+                                            << 1 << u"login is empty"_s << u"FAXUG"_s << QStringList{};
+        QTest::newRow("personnel with blanks")
+            << Steps{{u"personnel"_s, u"add"_s, u"bob"_s}, {u"personnel"_s, u"add"_s, u"Bob "_s}} << 1
+            << u"personnel record already"_s << u"FAXEE"_s << QStringList{u"BOB"_s};
+        // The personnel field is 15 wide, narrower than a login.
+        QTest::newRow("personnel login as wide as its field")
+            << Steps{{u"personnel"_s, u"add"_s, QString(15, u'p')}} << 0 << QString() << u"FAXEE"_s
+            << QStringList{QString(15, u'P')};
+        QTest::newRow("personnel login wider than its field")
+            << Steps{{u"personnel"_s, u"add"_s, QString(15, u'P')},
+                     {u"personnel"_s, u"add"_s, QString(16, u'P')}}
+            << 1 << u"longer than the 15 characters"_s << u"FAXEE"_s << QStringList{QString(15, u'P')};
+        QTest::newRow("personnel removed with blanks")
+            << Steps{{u"personnel"_s, u"add"_s, u"bob"_s}, {u"personnel"_s, u"remove"_s, u" BOB "_s}} << 0
+            << QString() << u"FAXEE"_s << QStringList{};
+    }
+    void namesAreStoredKeys()
+    {
+        QFETCH(QList<QStringList>, steps);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(QString, table);
+        QFETCH(QStringList, keys);
+        m_t->create();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QStringList& step = steps[i];
+            const Result r = tool(step.first(), step.mid(1));
+            if (i + 1 < steps.size()) {
+                QVERIFY2(r.exitCode == 0, qPrintable(step.join(u' ') + u": "_s + r.err));
+                continue;
+            }
+            QVERIFY2(r.exitCode == exitCode, qPrintable(step.join(u' ') + u": "_s + r.err));
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        }
+        QCOMPARE(keysOf(table), keys);
     }
 
     void sampleIsACompleteSite()

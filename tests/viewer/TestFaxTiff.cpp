@@ -14,7 +14,10 @@
 #include <tiffio.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -308,21 +311,25 @@ public:
 
     // Lays out header, one strip shared by all pages and `pages` copies of the
     // directory. nextOfLastIndex is the 1-based directory the last one points
-    // back to; 0 ends the chain properly.
+    // back to; 0 ends the chain properly. The strip comes first unless
+    // directoriesFirst, which lets a cut through the strip keep the directory.
     static QByteArray build(QList<Entry> entries, const QByteArray& strip, int pages,
-                            quint32 nextOfLastIndex = 0)
+                            quint32 nextOfLastIndex = 0, bool directoriesFirst = false)
     {
         QByteArray out;
         QDataStream stream(&out, QIODevice::WriteOnly);
         stream.setByteOrder(QDataStream::LittleEndian);
-        const quint32 stripOffset = 8;
-        const quint32 firstIfd = stripOffset + quint32(strip.size() + (strip.size() % 2));
         const quint32 ifdSize = 2 + 12 * quint32(entries.size()) + 4;
+        const quint32 stripOffset = directoriesFirst ? 8 + ifdSize * quint32(pages) : 8;
+        const quint32 firstIfd =
+            directoriesFirst ? 8 : stripOffset + quint32(strip.size() + (strip.size() % 2));
         stream.writeRawData("II", 2);
         stream << quint16(42) << firstIfd;
-        stream.writeRawData(strip.constData(), int(strip.size()));
-        if (strip.size() % 2)
-            stream << quint8(0);
+        if (!directoriesFirst) {
+            stream.writeRawData(strip.constData(), int(strip.size()));
+            if (strip.size() % 2)
+                stream << quint8(0);
+        }
         for (Entry& entry : entries) {
             if (entry.tag == 273)
                 entry.value = stripOffset;
@@ -343,6 +350,8 @@ public:
                                       : firstIfd + quint32(p + 1) * ifdSize;
             stream << next;
         }
+        if (directoriesFirst)
+            stream.writeRawData(strip.constData(), int(strip.size()));
         return out;
     }
 
@@ -392,6 +401,49 @@ private:
     QByteArray libtiffFile(const Layout& layout, const Picture& picture)
     {
         return libtiffFile({{layout, picture}});
+    }
+
+    // Where the encoded data of a strip sits in a file libtiff can open.
+    std::pair<qsizetype, qsizetype> firstStrip(const QByteArray& tiff, uint32_t strip = 0)
+    {
+        const QString path = m_scratch.filePath(u"strip.tif"_s);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {-1, -1};
+        file.write(tiff);
+        file.close();
+        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+        if (!tif)
+            return {-1, -1};
+        const auto span = std::pair(qsizetype(TIFFGetStrileOffset(tif, strip)),
+                                    qsizetype(TIFFGetStrileByteCount(tif, strip)));
+        TIFFClose(tif);
+        return span;
+    }
+
+    struct TimedRead
+    {
+        bool finished = false;
+        QList<FaxTiff::FaxPage> pages;
+        QString error;
+        QString warning;
+    };
+
+    // Reads on a thread of its own, so that a file that makes the decoder
+    // loop fails its row instead of blocking the whole run.
+    static TimedRead readWithin(const QByteArray& data, std::chrono::seconds limit)
+    {
+        auto task = std::make_shared<std::packaged_task<TimedRead()>>([data] {
+            TimedRead result;
+            result.pages = FaxTiff::readPages(data, &result.error, &result.warning);
+            result.finished = true;
+            return result;
+        });
+        std::future<TimedRead> done = task->get_future();
+        std::thread([task] { (*task)(); }).detach();
+        if (done.wait_for(limit) != std::future_status::ready)
+            return {};
+        return done.get();
     }
 
     static Picture randomPicture(int width, int height, quint32 seed)
@@ -480,6 +532,7 @@ private slots:
         QVERIFY2(pages.size() == 1, qPrintable(error));
         const FaxTiff::FaxPage& page = pages.constFirst();
         QCOMPARE(page.image.format(), QImage::Format_Mono);
+        QCOMPARE(page.damagedRows, 0);
         const QString difference = firstInkDifference(page.image, original);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QCOMPARE(page.xDpi, xDpi);
@@ -894,11 +947,11 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("width 0") << 0u << 10u << quint16(1) << false;
         QTest::newRow("height 0") << 10u << 0u << quint16(1) << false;
-        QTest::newRow("width 30000") << 30000u << 2u << quint16(1) << true;
-        QTest::newRow("width 30001") << 30001u << 2u << quint16(1) << false;
-        QTest::newRow("height 30001") << 2u << 30001u << quint16(1) << false;
-        QTest::newRow("exactly 200 Mpixel") << 20000u << 10000u << quint16(1) << true;
-        QTest::newRow("one row over 200 Mpixel") << 20000u << 10001u << quint16(1) << false;
+        QTest::newRow("width 20000") << 20000u << 2u << quint16(1) << true;
+        QTest::newRow("width 20001") << 20001u << 2u << quint16(1) << false;
+        QTest::newRow("height 20001") << 2u << 20001u << quint16(1) << false;
+        QTest::newRow("20000 x 20000 bilevel") << 20000u << 20000u << quint16(1) << true;
+        QTest::newRow("30000 x 2, once accepted") << 30000u << 2u << quint16(1) << false;
         QTest::newRow("grey page over 50 Mpixel") << 8000u << 7000u << quint16(8) << false;
         QTest::newRow("width 4294967295") << 0xffffffffu << 1u << quint16(1) << false;
     }
@@ -954,8 +1007,8 @@ private slots:
         }
     }
 
-    // Directory chains that loop back must end, not hang. libtiff reports the
-    // loop as a warning and stops; every directory is read exactly once.
+    // Directory chains that loop back must end, not hang, and the file is
+    // refused: its page count is not to be trusted.
     void directoryLoops_data()
     {
         QTest::addColumn<int>("pages");
@@ -973,17 +1026,28 @@ private slots:
             HandMadeTiff::build(HandMadeTiff::page(8, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE),
                                 QByteArray(1, '\x81'), pages, lastPointsTo);
         QString error;
-        const QList<FaxTiff::FaxPage> result = FaxTiff::readPages(tiff, &error);
-        QVERIFY2(result.size() == pages, qPrintable(u"%1 pages, error: %2"_s.arg(result.size()).arg(error)));
-        for (const FaxTiff::FaxPage& page : result)
-            QCOMPARE(pictureOf(page.image), Picture{u"#......#"_s});
+        QVERIFY(FaxTiff::readPages(tiff, &error).isEmpty());
+        QVERIFY2(error.contains(u"loops"_s), qPrintable(error));
+
+        // The same chain without the loop is a good file.
+        const QByteArray ended =
+            HandMadeTiff::build(HandMadeTiff::page(8, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE),
+                                QByteArray(1, '\x81'), pages);
+        QVERIFY2(FaxTiff::readPages(ended, &error).size() == pages, qPrintable(error));
     }
 
-    // Structural damage after the first page, or in the strip bookkeeping:
-    // the document fails as a whole rather than losing pages silently.
+    // Damage to the directories or the strip bookkeeping. A broken directory
+    // after a page ends the document there, with a warning (a transmission
+    // that stopped); a page whose data cannot be found at all, or is in an
+    // unknown compression, fails the document.
     void damagedStructure_data()
     {
         QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("pagesKept"); // 0: refused
+        QTest::addColumn<int>("damagedRows");
+        QTest::addColumn<bool>("warned");
+        QTest::addColumn<QString>("firstRow");
+        const QString picture = u"#......#"_s;
         const auto twoPages = [] {
             return HandMadeTiff::build(HandMadeTiff::page(8, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE),
                                        QByteArray(1, '\x81'), 2);
@@ -998,38 +1062,228 @@ private slots:
 
         QByteArray pastTheEnd = twoPages();
         qToLittleEndian<quint32>(0x7fffff00u, pastTheEnd.data() + nextPointerOfFirst(pastTheEnd));
-        QTest::newRow("second directory offset past the end") << pastTheEnd;
+        QTest::newRow("second directory offset past the end") << pastTheEnd << 1 << 0 << true << picture;
 
         QByteArray cutShort = twoPages();
         cutShort.chop(30);
-        QTest::newRow("second directory cut short") << cutShort;
+        QTest::newRow("second directory cut short") << cutShort << 1 << 0 << true << picture;
 
         QByteArray countTooBig = twoPages();
         const quint32 second = nextPointerOfFirst(countTooBig) + 4;
         qToLittleEndian<quint16>(0xfff0u, countTooBig.data() + second);
-        QTest::newRow("second directory claims 65520 entries") << countTooBig;
+        QTest::newRow("second directory claims 65520 entries") << countTooBig << 1 << 0 << true << picture;
 
         // (A byte count that is merely too small is not enough: libtiff then
         // recomputes it from the page size, as long as the file is long enough.)
+        // The strip starts at the last byte of the file (a zero): two rows,
+        // data for one, so the second row is missing.
         QByteArray beyondEnd = HandMadeTiff::build(
             HandMadeTiff::page(8, 2, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE), QByteArray(1, '\x81'), 1);
         qToLittleEndian<quint32>(quint32(beyondEnd.size() - 1),
                                  beyondEnd.data() + firstIfd(beyondEnd) + 2 + 12 * 5 + 8);
-        QTest::newRow("strip runs past the end of the file") << beyondEnd;
+        QTest::newRow("strip runs past the end of the file") << beyondEnd << 1 << 1 << false << u"........"_s;
 
         QByteArray stripOffset = twoPages();
         // The strip offset is the sixth entry's value (tag 273).
         qToLittleEndian<quint32>(0x00ffff00u, stripOffset.data() + firstIfd(stripOffset) + 2 + 12 * 5 + 8);
-        QTest::newRow("strip offset past the end") << stripOffset;
+        QTest::newRow("strip offset past the end") << stripOffset << 0 << 0 << false << QString();
+
+        QTest::newRow("unknown compression")
+            << HandMadeTiff::build(HandMadeTiff::page(8, 1, 1, PHOTOMETRIC_MINISWHITE, 12345),
+                                   QByteArray(1, '\x81'), 1)
+            << 0 << 0 << false << QString();
     }
 
     void damagedStructure()
     {
         QFETCH(QByteArray, data);
+        QFETCH(int, pagesKept);
+        QFETCH(int, damagedRows);
+        QFETCH(bool, warned);
+        QFETCH(QString, firstRow);
         QString error;
-        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(data, &error);
-        QVERIFY2(pages.isEmpty(), qPrintable(u"%1 pages"_s.arg(pages.size())));
-        QVERIFY(!error.isEmpty());
+        QString warning;
+        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(data, &error, &warning);
+        if (pagesKept == 0) {
+            QVERIFY2(pages.isEmpty(), qPrintable(u"%1 pages"_s.arg(pages.size())));
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QVERIFY2(pages.size() == pagesKept, qPrintable(error));
+        QCOMPARE(pages.constFirst().damagedRows, damagedRows);
+        QCOMPARE(pictureOf(pages.constFirst().image).constFirst(), firstRow);
+        QVERIFY2(warning.isEmpty() != warned, qPrintable(warning));
+        if (warned)
+            QVERIFY2(warning.contains(u"after page 1"_s), qPrintable(warning));
+    }
+
+    // Received pages with damaged lines: the page is kept, the damaged rows
+    // are counted, and the rows the damage did not reach are unchanged.
+    void damagedLines_data()
+    {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<int>("damagedRow");
+        QTest::addColumn<int>("maxDamaged");      // rows the damage may reach
+        QTest::addColumn<bool>("resynchronises"); // rows after the damage come back
+        QTest::addColumn<bool>("cutShort");       // the row's codes end early, else garbled
+        Layout g3;
+        g3.compression = COMPRESSION_CCITTFAX3;
+        g3.group3Options = GROUP3OPT_FILLBITS;
+        g3.rowsPerStrip = 40;
+        QTest::newRow("G3 1-D, one row of codes garbled") << g3 << 17 << 2 << true << false;
+        QTest::newRow("G3 1-D, first row garbled") << g3 << 0 << 2 << true << false;
+        QTest::newRow("G3 1-D, last row garbled") << g3 << 39 << 1 << true << false;
+        // Premature end of line: only that row is lost.
+        QTest::newRow("G3 1-D, one row cut short") << g3 << 17 << 1 << true << true;
+        Layout g3TwoD = g3;
+        g3TwoD.group3Options = GROUP3OPT_FILLBITS | GROUP3OPT_2DENCODING;
+        QTest::newRow("G3 2-D, one row of codes garbled") << g3TwoD << 17 << 23 << false << false;
+    }
+
+    void damagedLines()
+    {
+        QFETCH(Layout, layout);
+        QFETCH(int, damagedRow);
+        QFETCH(int, maxDamaged);
+        QFETCH(bool, resynchronises);
+        QFETCH(bool, cutShort);
+        const Picture picture = randomPicture(96, 40, 77);
+        QByteArray tiff = libtiffFile(layout, picture);
+        QVERIFY(!tiff.isEmpty());
+        const auto [offset, size] = firstStrip(tiff);
+        QVERIFY(offset > 0 && size > 0);
+
+        // The rows above the damaged one encode to the same bytes on their
+        // own, so their strip ends where the damaged row's codes begin: after
+        // its end-of-line code, which with fill bits ends within two bytes.
+        const qsizetype codesStart =
+            damagedRow == 0 ? offset + 2
+                            : offset + firstStrip(libtiffFile(layout, picture.mid(0, damagedRow))).second + 2;
+        QVERIFY(codesStart + 3 < offset + size);
+        if (cutShort) {
+            // Zeros from two bytes in up to the row's end merge with the next
+            // row's end-of-line code.
+            const qsizetype codesEnd =
+                offset + firstStrip(libtiffFile(layout, picture.mid(0, damagedRow + 1))).second;
+            QVERIFY(codesEnd > codesStart + 4);
+            for (qsizetype i = codesStart + 2; i < codesEnd; ++i)
+                tiff[i] = '\0';
+        } else {
+            for (qsizetype i = codesStart; i < codesStart + 3; ++i)
+                tiff[i] = char(tiff.at(i) ^ 0x5a);
+        }
+
+        QString error;
+        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(tiff, &error);
+        QVERIFY2(pages.size() == 1, qPrintable(error));
+        const FaxTiff::FaxPage& page = pages.constFirst();
+        QVERIFY2(page.damagedRows >= 1 && page.damagedRows <= maxDamaged,
+                 qPrintable(QString::number(page.damagedRows)));
+        const Picture decoded = pictureOf(page.image);
+        QCOMPARE(decoded.mid(0, damagedRow), picture.mid(0, damagedRow));
+        if (resynchronises) {
+            const int clean = damagedRow + page.damagedRows;
+            QCOMPARE(decoded.mid(clean), picture.mid(clean));
+        }
+    }
+
+    // Pages that are not bilevel are decoded strip by strip: a strip that
+    // fails is white and counted, the others are kept.
+    void damagedColourStrip_data()
+    {
+        QTest::addColumn<Layout>("layout");
+        Layout rgb;
+        rgb.bitsPerSample = 8;
+        rgb.samplesPerPixel = 3;
+        rgb.photometric = PHOTOMETRIC_RGB;
+        // Deflate data carries a checksum, so damage is always noticed.
+        rgb.compression = COMPRESSION_ADOBE_DEFLATE;
+        QTest::newRow("RGB, Deflate") << rgb;
+        Layout grey = rgb;
+        grey.samplesPerPixel = 1;
+        grey.photometric = PHOTOMETRIC_MINISBLACK;
+        QTest::newRow("greyscale, Deflate") << grey;
+    }
+
+    void damagedColourStrip()
+    {
+        QFETCH(Layout, layout);
+        const Picture picture = randomPicture(24, 30, 9); // strips of 3 rows
+        QByteArray tiff = libtiffFile(layout, picture);
+        QVERIFY(!tiff.isEmpty());
+        const auto [offset, size] = firstStrip(tiff, 5);
+        QVERIFY(offset > 0 && size > 4);
+        for (qsizetype i = offset + size / 2; i < offset + size; ++i)
+            tiff[i] = char(tiff.at(i) ^ 0x33);
+
+        QString error;
+        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(tiff, &error);
+        QVERIFY2(pages.size() == 1, qPrintable(error));
+        const FaxTiff::FaxPage& page = pages.constFirst();
+        QCOMPARE(page.damagedRows, 3);
+        const Picture decoded = pictureOf(page.image);
+        QCOMPARE(decoded.mid(0, 15), picture.mid(0, 15));
+        QCOMPARE(decoded.mid(15, 3), Picture(3, QString(24, u'.')));
+        QCOMPARE(decoded.mid(18), picture.mid(18));
+    }
+
+    // A page whose data stops in the middle of its strip, as when a call
+    // drops: the rows that arrived are kept, the rest are white and counted.
+    void pageCutShort_data()
+    {
+        QTest::addColumn<QByteArray>("strip");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<quint16>("compression");
+        QTest::addColumn<double>("keep");
+        QTest::addColumn<int>("expectedDamage"); // -1: whatever the codec decodes
+        QString error;
+        const QImage text = patternImage(Pattern::FaxText, 0, 1078);
+        const QByteArray g4 = FaxTiff::writeG4Page(text, 204, 98, &error);
+        const auto [offset, size] = firstStrip(g4);
+        const QByteArray g4Strip = g4.mid(offset, size);
+        for (double keep : {0.25, 0.5, 0.9}) {
+            QTest::addRow("G4 fax page, %g of the strip", keep)
+                << g4Strip << text.size() << quint16(COMPRESSION_CCITTFAX4) << keep << -1;
+        }
+        // 40 rows of 2 bytes; 41 bytes leave 20 whole rows and half a row.
+        QByteArray raw;
+        for (int y = 0; y < 40; ++y)
+            raw.append(char(0x80 | y)).append('\x01');
+        QTest::newRow("uncompressed, cut inside row 20")
+            << raw << QSize(16, 40) << quint16(COMPRESSION_NONE) << 41.0 / 80.0 << 20;
+    }
+
+    void pageCutShort()
+    {
+        QFETCH(QByteArray, strip);
+        QFETCH(QSize, size);
+        QFETCH(quint16, compression);
+        QFETCH(double, keep);
+        QFETCH(int, expectedDamage);
+        QVERIFY(!strip.isEmpty());
+        const QByteArray whole =
+            HandMadeTiff::build(HandMadeTiff::page(quint32(size.width()), quint32(size.height()), 1,
+                                                   PHOTOMETRIC_MINISWHITE, compression),
+                                strip, 1, 0, true);
+        QString error;
+        const QList<FaxTiff::FaxPage> reference = FaxTiff::readPages(whole, &error);
+        QVERIFY2(reference.size() == 1 && reference.constFirst().damagedRows == 0, qPrintable(error));
+
+        const qsizetype stripOffset = whole.size() - strip.size();
+        const QByteArray cut = whole.left(stripOffset + qsizetype(double(strip.size()) * keep));
+        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(cut, &error);
+        QVERIFY2(pages.size() == 1, qPrintable(error));
+        const FaxTiff::FaxPage& page = pages.constFirst();
+        QCOMPARE(page.image.size(), size);
+        if (expectedDamage >= 0)
+            QCOMPARE(page.damagedRows, expectedDamage);
+        QVERIFY2(page.damagedRows > 0 && page.damagedRows < size.height(),
+                 qPrintable(QString::number(page.damagedRows)));
+        const int good = size.height() - page.damagedRows;
+        QCOMPARE(pictureOf(page.image.copy(0, 0, size.width(), good)),
+                 pictureOf(reference.constFirst().image.copy(0, 0, size.width(), good)));
+        // The row the data stopped in may hold what was decoded of it.
+        QCOMPARE(inkCount(page.image.copy(0, good + 1, size.width(), size.height() - good - 1)), qint64(0));
     }
 
     void notTiff_data()
@@ -1058,18 +1312,22 @@ private slots:
         QVERIFY(FaxTiff::readPages(data, nullptr).isEmpty());
     }
 
+    // Whole files cut short. Ours end with the directory, so a cut loses it
+    // and nothing can be shown; testfax4.tiff keeps its directory in front,
+    // so a cut only loses the bottom of the page.
     void truncated_data()
     {
         QTest::addColumn<QByteArray>("whole");
         QTest::addColumn<double>("keep");
+        QTest::addColumn<bool>("pageKept");
         QString error;
         const QByteArray written =
             FaxTiff::writeG4Page(patternImage(Pattern::FaxText, 0, 2156), 204, 196, &error);
         const QByteArray realFile = readFile(imagesDir() + u"/libtiff_testfax4.tiff"_s);
         for (double keep : {0.1, 0.5, 0.9, 0.999}) {
-            QTest::addRow("written G4 page, %g kept", keep) << written << keep;
+            QTest::addRow("written G4 page, %g kept", keep) << written << keep << false;
             if (!realFile.isEmpty())
-                QTest::addRow("testfax4.tiff, %g kept", keep) << realFile << keep;
+                QTest::addRow("testfax4.tiff, %g kept", keep) << realFile << keep << true;
         }
     }
 
@@ -1077,14 +1335,29 @@ private slots:
     {
         QFETCH(QByteArray, whole);
         QFETCH(double, keep);
+        QFETCH(bool, pageKept);
         QVERIFY(!whole.isEmpty());
         QString error;
-        QVERIFY2(FaxTiff::readPages(whole, &error).size() == 1, qPrintable(error));
+        const QList<FaxTiff::FaxPage> reference = FaxTiff::readPages(whole, &error);
+        QVERIFY2(reference.size() == 1, qPrintable(error));
         const QByteArray cut = whole.left(qsizetype(double(whole.size()) * keep));
         QVERIFY(cut.size() < whole.size());
         error.clear();
-        QVERIFY(FaxTiff::readPages(cut, &error).isEmpty());
-        QVERIFY(!error.isEmpty());
+        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(cut, &error);
+        if (!pageKept) {
+            QVERIFY(pages.isEmpty());
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QVERIFY2(pages.size() == 1, qPrintable(error));
+        const QImage& image = pages.constFirst().image;
+        const QImage& full = reference.constFirst().image;
+        QCOMPARE(image.size(), full.size());
+        const int damaged = pages.constFirst().damagedRows;
+        QVERIFY2(damaged > 0 && damaged < image.height(), qPrintable(QString::number(damaged)));
+        const int good = image.height() - damaged;
+        QVERIFY(image.copy(0, 0, image.width(), good) == full.copy(0, 0, full.width(), good));
+        QCOMPARE(inkCount(image.copy(0, good + 1, image.width(), damaged - 1)), qint64(0));
     }
 
     // Page count, size and resolution of the shared real-world files.
@@ -1153,6 +1426,7 @@ private slots:
         for (qsizetype i = 0; i < pages.size(); ++i) {
             const FaxTiff::FaxPage& page = pages.at(i);
             QCOMPARE(page.image.size(), sizes.at(i));
+            QCOMPARE(page.damagedRows, 0);
             QVERIFY(qAbs(page.xDpi - xDpi) < 0.01);
             QVERIFY(qAbs(page.yDpi - yDpi) < 0.01);
             if (textPage) {
@@ -1221,46 +1495,56 @@ private slots:
         QCOMPARE(inkCount(upright.copy(upright.width() - 100, 0, 100, upright.height())), qint64(0));
     }
 
-    // Files their projects keep as crash and denial-of-service regressions.
+    // Files their projects keep as crash and denial-of-service regressions:
+    // each gives a picture or a clear refusal, within a time limit.
     void malformedFiles_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QSize>("recoveredSize"); // invalid: must be rejected
-        QTest::newRow("tm_ccitt_tolessrows.tif") << u"tm_ccitt_tolessrows.tif"_s << QSize();
+        QTest::addColumn<int>("damagedRows");
+        // Declares 6 rows, holds data for 4.
+        QTest::newRow("tm_ccitt_tolessrows.tif") << u"tm_ccitt_tolessrows.tif"_s << QSize(6, 6) << 2;
         // Only the byte count is wrong: libtiff recomputes it from the file
         // size (with a warning) and the G4 data then decodes to the last row
         // without any complaint, so the page is complete.
         QTest::newRow("tm_CCITT-G4-300dpi-StripByteCounts0.tif")
-            << u"tm_CCITT-G4-300dpi-StripByteCounts0.tif"_s << QSize(2480, 3507);
+            << u"tm_CCITT-G4-300dpi-StripByteCounts0.tif"_s << QSize(2480, 3507) << 0;
+        // Modified Huffman data tagged as G3: not one row decodes.
         QTest::newRow("tm_incorrect-compression-rle-as-g3.tif")
-            << u"tm_incorrect-compression-rle-as-g3.tif"_s << QSize();
+            << u"tm_incorrect-compression-rle-as-g3.tif"_s << QSize() << 0;
+        // Bad code words from row 24 on; in G4 each row is coded against the
+        // one above, so every row from there to the end is damaged.
         QTest::newRow("pillow_crash-0da013a1.tif")
-            << u"pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif"_s << QSize();
-        QTest::newRow("pillow_libtiff_segfault.tif") << u"pillow_libtiff_segfault.tif"_s << QSize();
+            << u"pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif"_s << QSize(218, 84) << 60;
+        // 65535 pixels wide.
+        QTest::newRow("pillow_libtiff_segfault.tif") << u"pillow_libtiff_segfault.tif"_s << QSize() << 0;
         QTest::newRow("pillow_oom-22581.tif")
-            << u"pillow_oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif"_s << QSize();
-        QTest::newRow("pillow_seek_too_large.tif") << u"pillow_seek_too_large.tif"_s << QSize();
-        QTest::newRow("libtiff_testfax3_bug_513.tiff") << u"libtiff_testfax3_bug_513.tiff"_s << QSize();
+            << u"pillow_oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif"_s << QSize() << 0;
+        QTest::newRow("pillow_seek_too_large.tif") << u"pillow_seek_too_large.tif"_s << QSize() << 0;
+        QTest::newRow("libtiff_testfax3_bug_513.tiff") << u"libtiff_testfax3_bug_513.tiff"_s << QSize() << 0;
     }
 
     void malformedFiles()
     {
         QFETCH(QString, file);
         QFETCH(QSize, recoveredSize);
+        QFETCH(int, damagedRows);
         if (!QDir(imagesDir()).exists())
             QSKIP("The shared test images are not available next to the repository.");
         const QByteArray data = readFile(imagesDir() + u'/' + file);
         QVERIFY(!data.isEmpty());
-        QString error;
-        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(data, &error);
+        const TimedRead read = readWithin(data, std::chrono::seconds(30));
+        QVERIFY2(read.finished, "the read did not end within 30 seconds");
         if (recoveredSize.isValid()) {
-            QVERIFY2(pages.size() == 1, qPrintable(error));
-            QCOMPARE(pages.constFirst().image.size(), recoveredSize);
-            const double ratio = inkRatio(pages.constFirst().image);
+            QVERIFY2(read.pages.size() == 1, qPrintable(read.error));
+            const FaxTiff::FaxPage& page = read.pages.constFirst();
+            QCOMPARE(page.image.size(), recoveredSize);
+            QCOMPARE(page.damagedRows, damagedRows);
+            const double ratio = inkRatio(page.image);
             QVERIFY2(ratio > 0.001 && ratio < 0.3, qPrintable(QString::number(ratio)));
         } else {
-            QVERIFY2(pages.isEmpty(), qPrintable(file));
-            QVERIFY(!error.isEmpty());
+            QVERIFY2(read.pages.isEmpty(), qPrintable(file));
+            QVERIFY(!read.error.isEmpty());
         }
     }
 
@@ -1290,8 +1574,8 @@ private slots:
     }
 
     // Random damage to valid files: every outcome must be a clean failure
-    // or a sane page; crashes and hangs are caught by the test runner (and by
-    // a sanitizer build).
+    // or a sane page that owns up to its damage; crashes and hangs are caught
+    // by the test runner (and by a sanitizer build).
     void damagedBytes_data()
     {
         QTest::addColumn<QByteArray>("original");
@@ -1318,31 +1602,39 @@ private slots:
         QFETCH(QByteArray, original);
         QVERIFY(!original.isEmpty());
         QRandomGenerator random(20240611);
-        int failures = 0;
+        int noticed = 0;
         for (int round = 0; round < 400; ++round) {
             QByteArray damaged = original;
             const int hits = 1 + int(random.bounded(6));
             for (int i = 0; i < hits; ++i)
                 damaged[qsizetype(random.bounded(quint32(damaged.size())))] = char(random.bounded(256));
             QString error;
-            const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(damaged, &error);
+            QString warning;
+            const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(damaged, &error, &warning);
             if (pages.isEmpty()) {
                 QVERIFY2(!error.isEmpty(), "a failed read must explain itself");
-                ++failures;
+                ++noticed;
                 continue;
             }
+            bool damageReported = !warning.isEmpty();
             for (const FaxTiff::FaxPage& page : pages) {
                 QVERIFY(!page.image.isNull());
                 QVERIFY(page.image.width() <= FaxTiff::kMaxDimension);
+                QVERIFY(page.image.height() <= FaxTiff::kMaxDimension);
                 QVERIFY(page.xDpi > 0 && page.yDpi > 0);
+                QVERIFY(page.damagedRows >= 0 && page.damagedRows < page.image.height());
+                damageReported = damageReported || page.damagedRows > 0;
             }
+            noticed += damageReported ? 1 : 0;
         }
-        // Sanity check of the damage itself: many of the rounds must break the file.
-        QVERIFY(failures > 40);
+        // Sanity check of the damage itself: many of the rounds must break
+        // the file, and the reader must say so.
+        QVERIFY2(noticed > 40, qPrintable(QString::number(noticed)));
     }
 
-    // Errors are tracked per call: a damaged file being read on one thread
-    // must never spoil a good file read at the same time on another.
+    // Damage is tracked per call: a damaged file being read on one thread
+    // must never spoil a good file read at the same time on another, nor
+    // change the damage counted for itself.
     void concurrentReads()
     {
         if (!QDir(imagesDir()).exists())
@@ -1354,29 +1646,32 @@ private slots:
         QString error;
         const QList<FaxTiff::FaxPage> reference = FaxTiff::readPages(good, &error);
         QVERIFY2(reference.size() == 1, qPrintable(error));
+        QCOMPARE(reference.constFirst().damagedRows, 0);
+        const QList<FaxTiff::FaxPage> badReference = FaxTiff::readPages(bad, &error);
+        QVERIFY2(badReference.size() == 1, qPrintable(error));
+        QVERIFY(badReference.constFirst().damagedRows > 0);
 
         std::atomic<int> goodMismatches = 0;
-        std::atomic<int> badAccepted = 0;
+        std::atomic<int> badMismatches = 0;
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&, t] {
                 for (int i = 0; i < (t % 2 ? 200 : 6); ++i) {
                     QString threadError;
-                    if (t % 2) {
-                        if (!FaxTiff::readPages(bad, &threadError).isEmpty() || threadError.isEmpty())
-                            ++badAccepted;
-                    } else {
-                        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(good, &threadError);
-                        if (pages.size() != 1 || pages.constFirst().image != reference.constFirst().image)
-                            ++goodMismatches;
-                    }
+                    const bool readingBad = t % 2;
+                    const QList<FaxTiff::FaxPage>& expected = readingBad ? badReference : reference;
+                    const QList<FaxTiff::FaxPage> pages =
+                        FaxTiff::readPages(readingBad ? bad : good, &threadError);
+                    if (pages.size() != 1 || pages.constFirst().image != expected.constFirst().image ||
+                        pages.constFirst().damagedRows != expected.constFirst().damagedRows)
+                        ++(readingBad ? badMismatches : goodMismatches);
                 }
             });
         }
         for (std::thread& thread : threads)
             thread.join();
         QCOMPARE(goodMismatches.load(), 0);
-        QCOMPARE(badAccepted.load(), 0);
+        QCOMPARE(badMismatches.load(), 0);
     }
 };
 
