@@ -247,6 +247,23 @@ private Q_SLOTS:
             QVERIFY(QDir(empty.path()).isEmpty()); // nothing was created there
     }
 
+    // The key the master password is scrambled with is the site's setting:
+    // a malformed one ends the start instead of being guessed at.
+    void malformedScrambleKeyStopsTheStart()
+    {
+        addConfig();
+        writeInitForTestDb();
+        qputenv("DORVEX_SCRAMBLE_KEY", "1 2");
+        auto session = start();
+        qunsetenv("DORVEX_SCRAMBLE_KEY");
+        QVERIFY(!session);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{u"Error opening Dorvex data files."_s});
+        qputenv("DORVEX_SCRAMBLE_KEY", "1 2 3");
+        session = start();
+        qunsetenv("DORVEX_SCRAMBLE_KEY");
+        QVERIFY(session);
+    }
+
     void dialogRepairsTheStartupFile()
     {
         addConfig();
