@@ -67,7 +67,7 @@ void create(Database& db)
                 for (const QString& f : unique.fields)
                     fields << db.quote(f);
                 db.exec(u"CREATE UNIQUE INDEX %1 ON %2 (%3)"_s.arg(db.quote(unique.name), db.quote(t.alias),
-                                                                    fields.join(u", "_s)));
+                                                                   fields.join(u", "_s)));
             }
         }
     });

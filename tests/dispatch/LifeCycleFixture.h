@@ -88,7 +88,8 @@ public:
 
     void addUser(const QString& login, const QString& fullName)
     {
-        add(QStringLiteral("FAXUSR"), {{QStringLiteral("USER"), login}, {QStringLiteral("FULLNAME"), fullName}});
+        add(QStringLiteral("FAXUSR"),
+            {{QStringLiteral("USER"), login}, {QStringLiteral("FULLNAME"), fullName}});
     }
     void addGroup(const QString& group, const QStringList& members)
     {
@@ -102,7 +103,8 @@ public:
                                       {QStringLiteral("STATUS"), status},
                                       {QStringLiteral("REMOTE"), remote}});
     }
-    void addCopy(qint64 faxId, const QString& login, const QString& status, const QString& deleted = QString())
+    void addCopy(qint64 faxId, const QString& login, const QString& status,
+                 const QString& deleted = QString())
     {
         add(QStringLiteral("FAXRT"), {{QStringLiteral("FAXID"), QString::number(faxId)},
                                       {QStringLiteral("SHORTN"), login},

@@ -27,8 +27,8 @@ private:
 
     std::unique_ptr<Dispatch> makeDispatch()
     {
-        auto d = std::make_unique<Dispatch>(m_t->db(), m_settings, Dispatcher{u"DISPATCH1"_s, u"Dina Dispatcher"_s},
-                                            m_boxes, m_sound, m_ui);
+        auto d = std::make_unique<Dispatch>(
+            m_t->db(), m_settings, Dispatcher{u"DISPATCH1"_s, u"Dina Dispatcher"_s}, m_boxes, m_sound, m_ui);
         d->fill();
         if (!d->open(FaxId))
             qFatal("the fax is missing");
@@ -58,8 +58,11 @@ private Q_SLOTS:
         m_settings.dispatcherSender = false;
         m_settings.dispatcherType = true;
 
-        for (const auto& [login, name] : {std::pair{"ANN", "Ann Archer"}, {"BOBBY", "Bobby Blue"},
-                                          {"CAROL", "Carol Cole"}, {"DAVE", "Dave Dunn"}, {"EVE", "Eve East"},
+        for (const auto& [login, name] : {std::pair{"ANN", "Ann Archer"},
+                                          {"BOBBY", "Bobby Blue"},
+                                          {"CAROL", "Carol Cole"},
+                                          {"DAVE", "Dave Dunn"},
+                                          {"EVE", "Eve East"},
                                           {"FRED", "Fred Fox"}})
             m_data->addUser(QString::fromLatin1(login), QString::fromLatin1(name));
         m_data->addGroup(u"SALES"_s, {u"ANN"_s, u"BOB"_s});
@@ -91,8 +94,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::newRow("short id right-aligned") << qint64(5) << u"BOB"_s << u"         5BOB"_s;
         QTest::newRow("ten digits fill the field") << qint64(1234567890) << u"ANN"_s << u"1234567890ANN"_s;
-        QTest::newRow("cut to 60 characters") << qint64(7) << QString(u'X').repeated(55)
-                                              << u"         7"_s + QString(u'X').repeated(50);
+        QTest::newRow("cut to 60 characters")
+            << qint64(7) << QString(u'X').repeated(55) << u"         7"_s + QString(u'X').repeated(50);
     }
     void copyKey()
     {
@@ -176,10 +179,11 @@ private Q_SLOTS:
             << QStringList{u"ANN:A"_s, u"BOB:A"_s} << 2 << 0 << QStringList{};
         QTest::newRow("user in two chosen groups, empty member row")
             << QStringList{u"SALES"_s, u"SUPPORT"_s} << QStringList{} << QStringList{}
-            << QStringList{u"ANN:A"_s, u"BOB:A"_s, u"CAROL:A"_s} << 3 << 0 << QStringList{u"carol@example.com"_s};
+            << QStringList{u"ANN:A"_s, u"BOB:A"_s, u"CAROL:A"_s} << 3 << 0
+            << QStringList{u"carol@example.com"_s};
         QTest::newRow("copy in C counts as earlier, no e-mail job")
-            << QStringList{} << QStringList{u"CAROL"_s} << QStringList{u"CAROL:C"_s} << QStringList{u"CAROL:C"_s}
-            << 0 << 1 << QStringList{};
+            << QStringList{} << QStringList{u"CAROL"_s} << QStringList{u"CAROL:C"_s}
+            << QStringList{u"CAROL:C"_s} << 0 << 1 << QStringList{};
         QTest::newRow("copy and personnel of BOBBY do not count for BOB")
             << QStringList{u"SALES"_s} << QStringList{} << QStringList{u"BOBBY:B"_s, u"ANN:A"_s}
             << QStringList{u"ANN:A"_s, u"BOB:A"_s, u"BOBBY:B"_s} << 1 << 1 << QStringList{};
@@ -272,8 +276,9 @@ private Q_SLOTS:
         RoutingSlip slip = d->slip();
         slip.users = {u"ANN"_s, u"CAROL"_s};
         QCOMPARE(d->dispatch(slip), Dispatch::Result::Completed);
-        QCOMPARE(m_ui.statuses, (QStringList{u". . . Routing Fax . . ."_s, u". . . Routing Fax to CAROL . . ."_s,
-                                             u". . . Now E-Mailing Fax to CAROL . . ."_s, QString()}));
+        QCOMPARE(m_ui.statuses,
+                 (QStringList{u". . . Routing Fax . . ."_s, u". . . Routing Fax to CAROL . . ."_s,
+                              u". . . Now E-Mailing Fax to CAROL . . ."_s, QString()}));
         QCOMPARE(m_ui.cursors, (QList<bool>{true, false}));
         QCOMPARE(m_ui.listRefreshes, 1);
         QCOMPARE(m_sound.defaultBeeps, 2);
@@ -296,8 +301,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("storedClimat");
         QTest::addColumn<QString>("storedSender");
-        QTest::newRow("both disabled and empty") << false << false << QString() << u"  "_s << u"N/A"_s << u"N/A"_s;
-        QTest::newRow("disabled but filled") << false << false << u"X1"_s << u"ACME"_s << u"X1"_s << u"ACME"_s;
+        QTest::newRow("both disabled and empty")
+            << false << false << QString() << u"  "_s << u"N/A"_s << u"N/A"_s;
+        QTest::newRow("disabled but filled")
+            << false << false << u"X1"_s << u"ACME"_s << u"X1"_s << u"ACME"_s;
         QTest::newRow("enabled: code upper case, sender may stay empty")
             << true << true << u"acme-7"_s << QString() << u"ACME-7"_s << QString();
     }
@@ -335,10 +342,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dcClimat");
         QTest::addColumn<QStringList>("users");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("client/matter code required") << true << QStringList{u"ANN"_s}
-                                                     << u"Sorry. Client/Matter code is required!"_s;
-        QTest::newRow("no recipient chosen") << false << QStringList{}
-                                             << u"Sorry. No Routing information has been provided!"_s;
+        QTest::newRow("client/matter code required")
+            << true << QStringList{u"ANN"_s} << u"Sorry. Client/Matter code is required!"_s;
+        QTest::newRow("no recipient chosen")
+            << false << QStringList{} << u"Sorry. No Routing information has been provided!"_s;
     }
     void refused()
     {
@@ -406,8 +413,8 @@ private Q_SLOTS:
                                     << QStringList{} << 0
                                     << QStringList{u"bobby@example.com"_s, u"carol@example.com"_s};
         QTest::newRow("copy of the third user")
-            << u". . . Routing Fax to BOBBY . . ."_s << u"Dispatch: Error appending to FaxRT. Aborting."_s << u"B"_s
-            << QStringList{u"ANN:A"_s, u"BOB:A"_s} << 2
+            << u". . . Routing Fax to BOBBY . . ."_s << u"Dispatch: Error appending to FaxRT. Aborting."_s
+            << u"B"_s << QStringList{u"ANN:A"_s, u"BOB:A"_s} << 2
             << QStringList{u"bobby@example.com"_s, u"carol@example.com"_s};
         // BOBBY's copy stays and his job is lost: the retry counts him as
         // served.
@@ -464,7 +471,8 @@ private Q_SLOTS:
             QSqlDatabase raw = m_t->rawConnection(u"raw1"_s);
             QSqlQuery q(raw);
             QVERIFY(TestDb::usePostgres()
-                        ? q.exec(u"BEGIN"_s) && q.exec(u"SELECT 1 FROM \"FAXMN\" WHERE \"FAXID\" = 100 FOR UPDATE"_s)
+                        ? q.exec(u"BEGIN"_s) &&
+                              q.exec(u"SELECT 1 FROM \"FAXMN\" WHERE \"FAXID\" = 100 FOR UPDATE"_s)
                         : q.exec(u"BEGIN IMMEDIATE"_s));
             QCOMPARE(d->dispatch(slip), Dispatch::Result::Failed);
             QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{Dispatch::faxFailedText()});

@@ -163,13 +163,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("statuses"); // of faxes 10, 20, 30, 40 afterwards
         QTest::newRow("No for three selected") << QList<qint64>{10, 20, 30} << qint64(10) << false << 1 << 1
                                                << QStringList{u"A"_s, u"B"_s, u"B"_s, u"C"_s};
-        QTest::newRow("Yes for three selected, the highlighted left") << QList<qint64>{20, 30, 40} << qint64(10)
-                                                                      << true << 1 << 1
-                                                                      << QStringList{u"A"_s, u"C"_s, u"C"_s, u"C"_s};
+        QTest::newRow("Yes for three selected, the highlighted left")
+            << QList<qint64>{20, 30, 40} << qint64(10) << true << 1 << 1
+            << QStringList{u"A"_s, u"C"_s, u"C"_s, u"C"_s};
         QTest::newRow("highlighted fax answered No") << QList<qint64>{} << qint64(30) << false << 1 << 0
                                                      << QStringList{u"A"_s, u"B"_s, u"B"_s, u"C"_s};
-        QTest::newRow("highlighted fax already deleted: not a word") << QList<qint64>{} << qint64(40) << true << 0
-                                                                     << 0 << QStringList{u"A"_s, u"B"_s, u"B"_s, u"C"_s};
+        QTest::newRow("highlighted fax already deleted: not a word")
+            << QList<qint64>{} << qint64(40) << true << 0 << 0 << QStringList{u"A"_s, u"B"_s, u"B"_s, u"C"_s};
     }
     void whatIsMarked()
     {
@@ -230,19 +230,20 @@ private Q_SLOTS:
     void postRefused_data()
     {
         QTest::addColumn<QList<qint64>>("faxIds");
-        QTest::addColumn<int>("atPump"); // refuse the post after this message pump; 0: none
+        QTest::addColumn<int>("atPump");            // refuse the post after this message pump; 0: none
         QTest::addColumn<qint64>("faxPostRefused"); // this fax's record is refused; 0: none
         QTest::addColumn<QStringList>("holders");   // of the first fax
         QTest::addColumn<QStringList>("statuses");  // of the faxes
         QTest::newRow("second copy") << QList<qint64>{20} << 3 << qint64(0)
-                                     << QStringList{u"ANN:C"_s, u"BOB:B"_s, u"CAROL:C"_s} << QStringList{u"C"_s};
-        QTest::newRow("forced-deletion record") << QList<qint64>{10} << 1 << qint64(0) << QStringList{}
-                                                << QStringList{u"C"_s};
+                                     << QStringList{u"ANN:C"_s, u"BOB:B"_s, u"CAROL:C"_s}
+                                     << QStringList{u"C"_s};
+        QTest::newRow("forced-deletion record")
+            << QList<qint64>{10} << 1 << qint64(0) << QStringList{} << QStringList{u"C"_s};
         QTest::newRow("fax record, the next fax still marked")
             << QList<qint64>{20, 30} << 0 << qint64(20) << QStringList{u"ANN:C"_s, u"BOB:C"_s, u"CAROL:C"_s}
             << QStringList{u"B"_s, u"C"_s};
-        QTest::newRow("forced-deletion record and fax record") << QList<qint64>{10} << 1 << qint64(10)
-                                                               << QStringList{} << QStringList{u"A"_s};
+        QTest::newRow("forced-deletion record and fax record")
+            << QList<qint64>{10} << 1 << qint64(10) << QStringList{} << QStringList{u"A"_s};
     }
     void postRefused()
     {

@@ -47,10 +47,7 @@ private:
             out << r.value(u"STATUS"_s);
         return out;
     }
-    QStringList pagesOf(qint64 faxId)
-    {
-        return pages().filter(u"FX%1."_s.arg(faxId));
-    }
+    QStringList pagesOf(qint64 faxId) { return pages().filter(u"FX%1."_s.arg(faxId)); }
 
     void checkCleanUp()
     {
@@ -132,16 +129,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("faxStatus");
         QTest::addColumn<QStringList>("copies");
         QTest::addColumn<QStringList>("pages");
-        QTest::newRow("3 pages and 2 copies") << qint64(20) << u"D"_s << QStringList{u"D"_s, u"D"_s}
-                                              << QStringList{u"FX20.001:1:0"_s, u"FX20.002:1:0"_s, u"FX20.003:1:0"_s};
+        QTest::newRow("3 pages and 2 copies")
+            << qint64(20) << u"D"_s << QStringList{u"D"_s, u"D"_s}
+            << QStringList{u"FX20.001:1:0"_s, u"FX20.002:1:0"_s, u"FX20.003:1:0"_s};
         QTest::newRow("forced-deletion record only, PAGES 0")
             << qint64(30) << u"D"_s << QStringList{u"D"_s} << QStringList{u"FX30.001:0:image"_s};
         QTest::newRow("page 2 missing") << qint64(40) << u"D"_s << QStringList{u"D"_s}
                                         << QStringList{u"FX40.001:1:0"_s, u"FX40.003:1:0"_s};
-        QTest::newRow("new fax untouched") << qint64(10) << u"A"_s << QStringList{u"A"_s}
-                                           << QStringList{u"FX10.001:0:image"_s};
-        QTest::newRow("dispatched fax untouched") << qint64(50) << u"B"_s << QStringList{u"B"_s}
-                                                  << QStringList{u"FX50.001:0:image"_s};
+        QTest::newRow("new fax untouched")
+            << qint64(10) << u"A"_s << QStringList{u"A"_s} << QStringList{u"FX10.001:0:image"_s};
+        QTest::newRow("dispatched fax untouched")
+            << qint64(50) << u"B"_s << QStringList{u"B"_s} << QStringList{u"FX50.001:0:image"_s};
     }
     void purge()
     {
@@ -184,7 +182,8 @@ private Q_SLOTS:
         QCOMPARE(purge->purged(), 0);
         for (qint64 id : {0, 20, 30, 40})
             QCOMPARE(m_data->fax(id).value(u"STATUS"_s), u"C"_s);
-        QCOMPARE(pagesOf(20), (QStringList{u"FX20.001:0:image"_s, u"FX20.002:0:image"_s, u"FX20.003:0:image"_s}));
+        QCOMPARE(pagesOf(20),
+                 (QStringList{u"FX20.001:0:image"_s, u"FX20.002:0:image"_s, u"FX20.003:0:image"_s}));
     }
 
     void skipped_data()
@@ -218,7 +217,8 @@ private Q_SLOTS:
         QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error),
                  QStringList{u"Error opening FaxRT clone for Purge operation."_s});
         QCOMPARE(m_data->fax(20).value(u"STATUS"_s), u"C"_s);
-        QCOMPARE(pagesOf(20), (QStringList{u"FX20.001:0:image"_s, u"FX20.002:0:image"_s, u"FX20.003:0:image"_s}));
+        QCOMPARE(pagesOf(20),
+                 (QStringList{u"FX20.001:0:image"_s, u"FX20.002:0:image"_s, u"FX20.003:0:image"_s}));
         QCOMPARE(m_t->engine().errorCode(), 0);
         checkCleanUp();
     }
@@ -237,9 +237,9 @@ private Q_SLOTS:
         QTest::newRow("second page") << u"FAXIMG"_s << 3 << QStringList{u"D"_s, u"D"_s}
                                      << QStringList{u"FX20.001:1:0"_s, u"FX20.002:0:image"_s,
                                                     u"FX20.003:0:image"_s};
-        QTest::newRow("deletion mark of the second page") << u"FAXIMG"_s << 4 << QStringList{u"D"_s, u"D"_s}
-                                                          << QStringList{u"FX20.001:1:0"_s, u"FX20.002:0:0"_s,
-                                                                         u"FX20.003:0:image"_s};
+        QTest::newRow("deletion mark of the second page")
+            << u"FAXIMG"_s << 4 << QStringList{u"D"_s, u"D"_s}
+            << QStringList{u"FX20.001:1:0"_s, u"FX20.002:0:0"_s, u"FX20.003:0:image"_s};
         QTest::newRow("fax record") << u"FAXMN"_s << 1 << QStringList{u"D"_s, u"D"_s}
                                     << QStringList{u"FX20.001:1:0"_s, u"FX20.002:1:0"_s, u"FX20.003:1:0"_s};
     }

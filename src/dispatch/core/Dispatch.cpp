@@ -22,7 +22,8 @@ bool s_completed = false;
 
 Dispatch::Dispatch(Database& db, const SystemSettings& settings, Dispatcher dispatcher, MessageBoxes& boxes,
                    Sound& sound, DispatchUi& ui)
-    : m_db(db), m_settings(settings), m_dispatcher(std::move(dispatcher)), m_boxes(boxes), m_sound(sound), m_ui(ui)
+    : m_db(db), m_settings(settings), m_dispatcher(std::move(dispatcher)), m_boxes(boxes), m_sound(sound),
+      m_ui(ui)
 {
 }
 
@@ -60,7 +61,7 @@ QString Dispatch::doneText(int newCopies, int earlierCopies)
 {
     return u"Fax has been dispatched to %1 Users.\nFax had previously been dispatched to %2 of\n"
            "the users you selected."_s.arg(newCopies)
-        .arg(earlierCopies);
+               .arg(earlierCopies);
 }
 
 SlipChoices Dispatch::fill()
@@ -106,8 +107,9 @@ SlipChoices Dispatch::fill()
     c.usersEnabled = !c.users.isEmpty();
     if (!c.usersEnabled)
         c.users = {noUsersText()};
-    std::stable_sort(c.types.begin(), c.types.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(c.types.begin(), c.types.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     m_db.engine().setErrorCode(0);
     return c;
 }
@@ -229,8 +231,9 @@ Dispatch::Result Dispatch::dispatch(RoutingSlip& slip)
     for (const QString& group : std::as_const(slip.groups))
         expandGroup(group, slip.users);
     // The users' "Dispatch To:" list is sorted: the members sort into place.
-    std::stable_sort(slip.users.begin(), slip.users.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(slip.users.begin(), slip.users.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     m_ui.processMessages();
 
     const QString notes = joinedNotes(slip.notes);
@@ -304,7 +307,8 @@ void Dispatch::expandGroup(const QString& group, QStringList& users)
         ug.setScope(group, group);
         for (bool more = ug.hasRecord(); more; more = ug.next()) {
             const QString user = ug.text(u"USER"_s);
-            if (!user.isEmpty() && !NameList::contains(m_excludedUsers, user) && !NameList::contains(users, user))
+            if (!user.isEmpty() && !NameList::contains(m_excludedUsers, user) &&
+                !NameList::contains(users, user))
                 users.append(user);
         }
     } catch (const DbError&) {

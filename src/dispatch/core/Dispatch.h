@@ -70,14 +70,15 @@ public:
 class Dispatch
 {
 public:
-    enum class Result {
+    enum class Result
+    {
         Refused,   // a warning; nothing written, the slip stays open
         Failed,    // an error box; the slip stays open and can dispatch again
         Completed, // the message shown; the slip closes
     };
 
-    Dispatch(Database& db, const SystemSettings& settings, Dispatcher dispatcher, MessageBoxes& boxes, Sound& sound,
-             DispatchUi& ui);
+    Dispatch(Database& db, const SystemSettings& settings, Dispatcher dispatcher, MessageBoxes& boxes,
+             Sound& sound, DispatchUi& ui);
     ~Dispatch();
     Dispatch(const Dispatch&) = delete;
     Dispatch& operator=(const Dispatch&) = delete;
@@ -117,19 +118,32 @@ public:
     static QString noGroupsText() { return QStringLiteral("No Groups Found"); }
     static QString noUsersText() { return QStringLiteral("No Users Found"); }
     static QString climatRequiredText() { return QStringLiteral("Sorry. Client/Matter code is required!"); }
-    static QString noRoutingText() { return QStringLiteral("Sorry. No Routing information has been provided!"); }
+    static QString noRoutingText()
+    {
+        return QStringLiteral("Sorry. No Routing information has been provided!");
+    }
     static QString routingText() { return QStringLiteral(". . . Routing Fax . . ."); }
     static QString routingToText(const QString& login);
     static QString mailingToText(const QString& login);
-    static QString faxFailedText() { return QStringLiteral("Dispatch: Error updating FaxMN with Routing Information"); }
-    static QString copyFailedText() { return QStringLiteral("Dispatch: Error appending to FaxRT. Aborting."); }
+    static QString faxFailedText()
+    {
+        return QStringLiteral("Dispatch: Error updating FaxMN with Routing Information");
+    }
+    static QString copyFailedText()
+    {
+        return QStringLiteral("Dispatch: Error appending to FaxRT. Aborting.");
+    }
     static QString doneText(int newCopies, int earlierCopies);
     static QString unknownName() { return QStringLiteral("Unknown"); }
 
 private:
     bool postFax(const RoutingSlip& slip);
     void expandGroup(const QString& group, QStringList& users);
-    enum class Copy { Earlier, Appended };
+    enum class Copy
+    {
+        Earlier,
+        Appended
+    };
     Copy serve(const QString& login, const QString& notes);
     bool holdsCopy(const QString& login);
     QString fullNameOf(const QString& login);

@@ -14,9 +14,10 @@
 
 using namespace Qt::StringLiterals;
 
-MarkDeleted::MarkDeleted(Table& list, ListRefresh& flags, Dispatcher dispatcher, MessageBoxes& boxes, Sound& sound,
-                         MarkListUi& ui)
-    : m_list(list), m_flags(flags), m_dispatcher(std::move(dispatcher)), m_boxes(boxes), m_sound(sound), m_ui(ui)
+MarkDeleted::MarkDeleted(Table& list, ListRefresh& flags, Dispatcher dispatcher, MessageBoxes& boxes,
+                         Sound& sound, MarkListUi& ui)
+    : m_list(list), m_flags(flags), m_dispatcher(std::move(dispatcher)), m_boxes(boxes), m_sound(sound),
+      m_ui(ui)
 {
 }
 

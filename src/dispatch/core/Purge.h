@@ -32,9 +32,10 @@ public:
     Purge(Database& db, Table& list, Table& pages, ListRefresh& flags, MessageBoxes& boxes, Sound& sound,
           PurgeUi& ui);
 
-    enum class Result {
-        Skipped,   // a refresh was running, or the answer was not Yes
-        Failed,    // a table could not be opened; its message was shown
+    enum class Result
+    {
+        Skipped, // a refresh was running, or the answer was not Yes
+        Failed,  // a table could not be opened; its message was shown
         Completed,
     };
 
@@ -52,8 +53,14 @@ public:
 
     static QString confirmText() { return QStringLiteral("Purge deleted faxes from Dorvex system?"); }
     static QString progressText() { return QStringLiteral("Purging deleted faxes..."); }
-    static QString faxMainFailedText() { return QStringLiteral("Error opening FaxMain clone for Purge operation."); }
-    static QString faxRTFailedText() { return QStringLiteral("Error opening FaxRT clone for Purge operation."); }
+    static QString faxMainFailedText()
+    {
+        return QStringLiteral("Error opening FaxMain clone for Purge operation.");
+    }
+    static QString faxRTFailedText()
+    {
+        return QStringLiteral("Error opening FaxRT clone for Purge operation.");
+    }
 
 private:
     Result purge();
