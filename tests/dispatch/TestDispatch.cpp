@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 //   users (FAXUSR): ANN, BOBBY, CAROL, DAVE, EVE, FRED; BOB has no user
 //   record, only a membership; DAVE and the group HIDDEN are excluded.
 //   groups: SALES = ANN, BOB; SUPPORT = CAROL, BOB and an empty row;
-//   NIGHT = DAVE; HIDDEN = ANN.
+//   NIGHT = DAVE; HIDDEN = ANN; SALESX = FRED.
 //   out of the office: BOBBY, CAROL, EVE (no address); FRED's status is "o".
 class TestDispatch : public QObject
 {
@@ -69,6 +69,7 @@ private Q_SLOTS:
         m_data->addGroup(u"SUPPORT"_s, {u"CAROL"_s, u"BOB"_s, QString()});
         m_data->addGroup(u"NIGHT"_s, {u"DAVE"_s});
         m_data->addGroup(u"HIDDEN"_s, {u"ANN"_s});
+        m_data->addGroup(u"SALESX"_s, {u"FRED"_s}); // begins with SALES: not one of its members
         m_data->addPersonnel(u"ANN"_s, u"I"_s, u"ann@example.com"_s);
         m_data->addPersonnel(u"BOBBY"_s, u"O"_s, u"bobby@example.com"_s);
         m_data->addPersonnel(u"CAROL"_s, u"O"_s, u"carol@example.com"_s);
@@ -109,7 +110,7 @@ private Q_SLOTS:
     {
         Dispatch d(m_t->db(), m_settings, Dispatcher{u"DISPATCH1"_s, QString()}, m_boxes, m_sound, m_ui);
         const SlipChoices c = d.fill();
-        QCOMPARE(c.groups, (QStringList{u"NIGHT"_s, u"SALES"_s, u"SUPPORT"_s}));
+        QCOMPARE(c.groups, (QStringList{u"NIGHT"_s, u"SALES"_s, u"SALESX"_s, u"SUPPORT"_s}));
         QVERIFY(c.groupsEnabled);
         QCOMPARE(c.users, (QStringList{u"ANN"_s, u"BOBBY"_s, u"CAROL"_s, u"EVE"_s, u"FRED"_s}));
         QVERIFY(c.usersEnabled);
@@ -122,7 +123,7 @@ private Q_SLOTS:
     void nothingEligible()
     {
         QSqlQuery q(m_t->db().connection());
-        QVERIFY(q.exec(u"UPDATE \"FAXCF\" SET \"EXCLGRP\" = 'NIGHT\r\nSALES\r\nSUPPORT\r\nHIDDEN\r\n', "
+        QVERIFY(q.exec(u"UPDATE \"FAXCF\" SET \"EXCLGRP\" = 'NIGHT\r\nSALES\r\nSALESX\r\nSUPPORT\r\nHIDDEN\r\n', "
                        "\"EXCLUSR\" = 'ANN\r\nBOBBY\r\nCAROL\r\nDAVE\r\nEVE\r\nFRED\r\n'"_s));
         Dispatch d(m_t->db(), m_settings, Dispatcher{u"DISPATCH1"_s, QString()}, m_boxes, m_sound, m_ui);
         const SlipChoices c = d.fill();

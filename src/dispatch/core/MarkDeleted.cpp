@@ -170,14 +170,16 @@ void MarkDeleted::fromViewer(Table& viewerFaxes, MarkViewerUi& viewer)
     };
     try {
         const qint64 recno = viewerFaxes.recNo();
-        m_list.goTo(recno);
+        // The list marks its current record: it must stand on this fax.
+        const bool onFax = m_list.goTo(recno);
         viewer.setPageCaption(workingCaption());
         viewer.clearAfterDispatch();
         if (!viewerFaxes.next())
             viewerFaxes.goTo(recno); // the last fax: the viewer stays on it
         m_viewerRequest = true;
         try {
-            fromList({});
+            if (onFax)
+                fromList({});
         } catch (...) {
             m_viewerRequest = false;
             throw;
