@@ -166,8 +166,13 @@ private Q_SLOTS:
     {
         Table t(m_t->db(), u"FAXMN"_s);
         t.open();
-        for (bool ok = t.first(); ok && !t.eof(); ok = t.hasRecord())
+        // Twelve faxes: a mark that does not move on fails here instead of
+        // looping for ever.
+        int marked = 0;
+        for (t.first(); t.hasRecord() && marked <= 12; ++marked)
             t.markDeleted();
+        QCOMPARE(marked, 12);
+        QVERIFY(!t.first());
         m_list->first();
         FaxListModel m(*m_list);
         m.setCapacity(5);
