@@ -70,8 +70,10 @@ public:
         for (int id = 1; id <= 6; ++id) {
             mn.append();
             mn.field(QStringLiteral("FAXID")).setInteger(id);
-            mn.field(QStringLiteral("STATUS")).setString(id <= 2 ? QStringLiteral("A") : id <= 4 ? QStringLiteral("B")
-                                                                                                 : QStringLiteral("C"));
+            mn.field(QStringLiteral("STATUS"))
+                .setString(id <= 2   ? QStringLiteral("A")
+                           : id <= 4 ? QStringLiteral("B")
+                                     : QStringLiteral("C"));
             mn.field(QStringLiteral("SENDER")).setString(QStringLiteral("Sender %1").arg(id));
             if (id == 3)
                 mn.field(QStringLiteral("CLIMAT")).setString(QStringLiteral("ACME-77"));
@@ -118,8 +120,8 @@ public:
 
     std::unique_ptr<TFaxForm> makeForm(const QStringList& args = {})
     {
-        return std::make_unique<TFaxForm>(ConsolePlatform{boxes, sound, drives, user, help}, programDir.path(), args,
-                                          layoutPath);
+        return std::make_unique<TFaxForm>(ConsolePlatform{boxes, sound, drives, user, help},
+                                          programDir.path(), args, layoutPath);
     }
 
     static int currentFaxId(TFaxForm& form)

@@ -1,6 +1,8 @@
 #include "FaxFormFixture.h"
 #include "FaxListModel.h"
 
+#include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 

@@ -96,9 +96,12 @@ private Q_SLOTS:
         QTest::newRow("dispatched") << false << 4 << QColor(Qt::yellow) << QColor(Qt::black);
         QTest::newRow("deleted") << false << 10 << QColor(Qt::red) << QColor(Qt::white);
         // Colour numbers given: red in the low byte.
-        QTest::newRow("new, colours given") << true << 0 << QColor(0x01, 0x02, 0x03) << QColor(0x11, 0x12, 0x13);
-        QTest::newRow("dispatched, colours given") << true << 4 << QColor(0x21, 0x22, 0x23) << QColor(0x31, 0x32, 0x33);
-        QTest::newRow("deleted, colours given") << true << 10 << QColor(0x41, 0x42, 0x43) << QColor(0x51, 0x52, 0x53);
+        QTest::newRow("new, colours given")
+            << true << 0 << QColor(0x01, 0x02, 0x03) << QColor(0x11, 0x12, 0x13);
+        QTest::newRow("dispatched, colours given")
+            << true << 4 << QColor(0x21, 0x22, 0x23) << QColor(0x31, 0x32, 0x33);
+        QTest::newRow("deleted, colours given")
+            << true << 10 << QColor(0x41, 0x42, 0x43) << QColor(0x51, 0x52, 0x53);
     }
     void rowsAreColouredByStatus()
     {

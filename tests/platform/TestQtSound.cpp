@@ -17,7 +17,9 @@ QByteArray handMadeWave()
     QByteArray samples;
     for (int i = 0; i < 800; ++i)
         samples += (i / 10) % 2 ? QByteArray("\x00\x20", 2) : QByteArray("\x00\xe0", 2);
-    auto le32 = [](quint32 v) { return QByteArray(1, char(v)) + char(v >> 8) + char(v >> 16) + char(v >> 24); };
+    auto le32 = [](quint32 v) {
+        return QByteArray(1, char(v)) + char(v >> 8) + char(v >> 16) + char(v >> 24);
+    };
     auto le16 = [](quint16 v) { return QByteArray(1, char(v)) + char(v >> 8); };
     return "RIFF" + le32(quint32(36 + samples.size())) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) +
            le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(quint32(samples.size())) + samples;
