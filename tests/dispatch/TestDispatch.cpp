@@ -360,7 +360,9 @@ private Q_SLOTS:
         slip.users = users;
         QCOMPARE(d->dispatch(slip), Dispatch::Result::Refused);
         QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Warning), QStringList{warning});
-        QCOMPARE(m_boxes.beeps, 1);
+        // The warning box beeps by itself; the check adds no beep of its own.
+        QCOMPARE(m_boxes.calls.size(), 1);
+        QCOMPARE(m_sound.defaultBeeps, 0);
         // Then Exit: the edits of the slip never reach the record.
         d->close();
         const Record fax = m_data->fax(FaxId);
