@@ -1,5 +1,6 @@
 #include "SchemaCreator.h"
 
+#include "ChangeNotice.h"
 #include "Database.h"
 #include "Schema.h"
 
@@ -62,6 +63,10 @@ void create(Database& db)
                     db.quote(tag.indexName(t.alias)), db.quote(t.alias), key,
                     tag.filtered ? u" WHERE "_s + key + u" IS NOT NULL"_s : QString()));
             }
+        }
+        if (pg) {
+            for (const QString& sql : ChangeNotice::createSql(db))
+                db.exec(sql);
         }
     });
 }
