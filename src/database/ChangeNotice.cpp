@@ -36,9 +36,10 @@ bool exists(Database& db)
 {
     if (!db.isPostgres())
         return false;
-    QSqlQuery& q = db.run(u"SELECT 1 FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                          u"WHERE t.tgname = ? AND c.relname = ? AND c.relnamespace = current_schema()::regnamespace"_s,
-                          {triggerName(), u"FAXMN"_s});
+    QSqlQuery& q =
+        db.run(u"SELECT 1 FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+               u"WHERE t.tgname = ? AND c.relname = ? AND c.relnamespace = current_schema()::regnamespace"_s,
+               {triggerName(), u"FAXMN"_s});
     const bool found = q.next();
     q.finish();
     return found;

@@ -69,7 +69,10 @@ private:
         return ids;
     }
 
-    static int currentFaxId(TFaxForm& form) { return int(form.session()->list->field(u"FAXID"_s).asInteger()); }
+    static int currentFaxId(TFaxForm& form)
+    {
+        return int(form.session()->list->field(u"FAXID"_s).asInteger());
+    }
 
 private Q_SLOTS:
     void init()
@@ -90,7 +93,8 @@ private Q_SLOTS:
         // Faxes 1-2 new, 3-60 dispatched: more than the window shows.
         for (int id = 1; id <= 60; ++id)
             addFax(id, id <= 2 ? u"A"_s : u"B"_s);
-        const QString path = TestDb::usePostgres() ? u"/"_s + m_t->db().serverDatabaseName() : m_t->dataPath();
+        const QString path =
+            TestDb::usePostgres() ? u"/"_s + m_t->db().serverDatabaseName() : m_t->dataPath();
         QVERIFY(InitFile::write(m_programDir.path(), path, m_t->serverId(), nullptr));
     }
     void cleanup() { m_t.reset(); }
@@ -202,7 +206,8 @@ private Q_SLOTS:
         kill.addBindValue(backend);
         QVERIFY2(kill.exec() && kill.next() && kill.value(0).toBool(), qPrintable(kill.lastError().text()));
         kill.finish();
-        QTRY_COMPARE_WITH_TIMEOUT(form->statusText(), DatabaseWatch::lostText(), 2 * DatabaseWatch::CheckMs + 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusText(), DatabaseWatch::lostText(),
+                                  2 * DatabaseWatch::CheckMs + 1000);
         QVERIFY(form->watch()->isLost());
         QVERIFY(timer->isActive());
         // The timer's refresh fails quietly and the note stays.
