@@ -145,6 +145,20 @@ private Q_SLOTS:
         QCOMPARE(form->statusText(), QString());
     }
 
+    void windowScrolledDownKeepsItsTopRow()
+    {
+        auto form = makeForm();
+        QVERIFY(form && form->started());
+        QVERIFY(form->model()->scrollBy(5));
+        QVERIFY(!form->model()->atStart());
+        const QList<int> shown = shownIds(*form->model());
+        addFax(61);
+        QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"3 New"_s, NoWakeUpMs);
+        // Only a window at the top follows the top; this one stays put.
+        QCOMPARE(shownIds(*form->model()), shown);
+        QCOMPARE(currentFaxId(*form), 2);
+    }
+
     void aChangeThatAddsNoNewFaxStillRefreshes()
     {
         auto form = makeForm();
