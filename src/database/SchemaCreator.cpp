@@ -1,5 +1,6 @@
 #include "SchemaCreator.h"
 
+#include "ChangeNotice.h"
 #include "Database.h"
 #include "Schema.h"
 
@@ -69,6 +70,10 @@ void create(Database& db)
                 db.exec(u"CREATE UNIQUE INDEX %1 ON %2 (%3)"_s.arg(db.quote(unique.name), db.quote(t.alias),
                                                                    fields.join(u", "_s)));
             }
+        }
+        if (pg) {
+            for (const QString& sql : ChangeNotice::createSql(db))
+                db.exec(sql);
         }
     });
 }
