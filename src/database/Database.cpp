@@ -146,6 +146,11 @@ void Database::connect(bool create)
         // Each lock attempt waits this long; set once for the session so a
         // post costs no extra round trip.
         exec(u"SET lock_timeout = '%1ms'"_s.arg(LockWaitMs));
+        // Table objects bind their row limits, and the server would plan a
+        // statement with a bound limit anew for each run, which costs more
+        // than the move itself. The generic plans are the index walks the
+        // statements are written for.
+        exec(u"SET plan_cache_mode = force_generic_plan"_s);
         return;
     }
 
@@ -211,6 +216,7 @@ QSqlQuery& Database::prepared(const QString& sql)
 
 void Database::exec(const QString& sql)
 {
+    ++m_statementsRun;
     QSqlQuery q(connection());
     if (!q.exec(sql))
         fail(q, sql);
@@ -219,6 +225,7 @@ void Database::exec(const QString& sql)
 QSqlQuery& Database::run(const QString& sql, const QVariantList& values)
 {
     QSqlQuery& q = prepared(sql);
+    ++m_statementsRun;
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
@@ -257,6 +264,7 @@ bool Database::tryLock(const QString& table, qint64 recno)
     }
     if (!isPostgres()) {
         QSqlQuery& begin = prepared(u"BEGIN IMMEDIATE"_s);
+        ++m_statementsRun;
         if (begin.exec())
             return true;
         const QString native = begin.lastError().nativeErrorCode();
@@ -265,10 +273,12 @@ bool Database::tryLock(const QString& table, qint64 recno)
         fail(begin, u"BEGIN IMMEDIATE"_s);
     }
     QSqlQuery q(connection());
+    ++m_statementsRun;
     if (!q.exec(u"BEGIN"_s))
         fail(q, u"BEGIN"_s);
     if (tryRowLock(table, recno))
         return true;
+    ++m_statementsRun;
     q.exec(u"ROLLBACK"_s);
     return false;
 }
@@ -279,6 +289,7 @@ bool Database::tryRowLock(const QString& table, qint64 recno)
         return true;
     QSqlQuery& lock = prepared(u"SELECT 1 FROM %1 WHERE \"RECNO_\" = ? FOR UPDATE"_s.arg(quote(table)));
     lock.bindValue(0, recno);
+    ++m_statementsRun;
     if (lock.exec()) {
         lock.finish();
         return true;
@@ -310,12 +321,14 @@ void Database::runLocked(const QString& table, qint64 recno, const std::function
             exec(u"COMMIT"_s); // the server prepares no transaction statements
         } else {
             QSqlQuery& commit = prepared(u"COMMIT"_s);
+            ++m_statementsRun;
             if (!commit.exec())
                 fail(commit, u"COMMIT"_s);
         }
     } catch (...) {
         m_txDepth = 0;
         QSqlQuery q(connection());
+        ++m_statementsRun;
         q.exec(u"ROLLBACK"_s);
         throw;
     }
