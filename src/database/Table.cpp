@@ -530,6 +530,12 @@ bool Table::post()
                 if (q.next())
                     key = q.value(0);
                 q.finish();
+                if (m_sql.tag() && !m_sql.updateReturnsKey()) {
+                    QSqlQuery& k = m_db.run(m_sql.keyOf(), {recno});
+                    if (k.next())
+                        key = k.value(0);
+                    k.finish();
+                }
             });
         }
     }

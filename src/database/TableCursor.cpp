@@ -48,16 +48,17 @@ int TableCursor::read(RowSet& out, Move move, const TableFilter& filter, const Q
     out.reserve(out.size() + limit);
     int n = 0;
     while (q.next()) {
-        QVariant* v = out.append(q.value(0).toLongLong(), q.value(1).toLongLong() != 0, q.value(2));
+        const qint64 signedRecno = q.value(0).toLongLong();
+        QVariant* v = out.append(std::abs(signedRecno), signedRecno < 0, q.value(1));
         for (int j = 0; j < width; ++j)
-            v[j] = TableValue::fromStorage(m_def.fields[m_fields[j]], q.value(3 + j));
+            v[j] = TableValue::fromStorage(m_def.fields[m_fields[j]], q.value(2 + j));
         ++n;
     }
     q.finish();
     return n;
 }
 
-void TableCursor::fill(const RowSet& rows, qsizetype row)
+void TableCursor::fill(RowSet& rows, qsizetype row)
 {
     if (values.size() != m_def.fields.size())
         blank();
@@ -67,17 +68,17 @@ void TableCursor::fill(const RowSet& rows, qsizetype row)
     // A record that has left the tag keeps the key it had, so that a move
     // from it goes on from where it stood.
     if (!rows.key(row).isNull())
-        key = rows.key(row);
+        key = std::move(rows.key(row));
     for (int i : m_lazyFields) {
         if (loaded[i]) {
             values[i] = TableValue::blank(m_def.fields[i]);
             loaded[i] = false;
         }
     }
-    const QVariant* v = rows.values(row);
+    QVariant* v = rows.values(row);
     for (qsizetype j = 0; j < m_fields.size(); ++j) {
         const int i = m_fields[j];
-        values[i] = v[j];
+        values[i] = std::move(v[j]);
         loaded[i] = true;
     }
 }

@@ -91,7 +91,9 @@ private:
     // the embedded engine (see TableSql::splitsSteps).
     int readOnFrom(RowSet& out, bool forward, const TableFilter& filter, int limit,
                    const TableMatch& match = {});
-    void fill(const RowSet& rows, qsizetype row);
+    // Makes a record of a read the current one. A record is taken once:
+    // its values are moved out of the rows.
+    void fill(RowSet& rows, qsizetype row);
     void keepAhead(bool forward);
 
     Database& m_db;

@@ -24,6 +24,10 @@ public:
     bool marked(qsizetype row) const { return m_marks[row]; }
     const QVariant& key(qsizetype row) const { return m_keys[row]; }
     const QVariant* values(qsizetype row) const { return m_values.constData() + row * m_width; }
+    // For the one move that takes the record: its key and values can be
+    // moved out rather than copied.
+    QVariant& key(qsizetype row) { return m_keys[row]; }
+    QVariant* values(qsizetype row) { return m_values.data() + row * m_width; }
 
     // Appends a record; its values are then filled in through the pointer.
     QVariant* append(qint64 recno, bool marked, const QVariant& key);

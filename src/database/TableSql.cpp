@@ -16,6 +16,7 @@ void TableSql::setTag(const TagDef* tag)
     m_tag = tag;
     m_reads.clear();
     m_writes.clear();
+    m_keyOf.clear();
 }
 
 void TableSql::dropReads()
@@ -103,12 +104,23 @@ const QString& TableSql::select(const Shape& shape, const QVector<int>& fields)
     // SQLite would convert a text key to UTF-16 for every record read; as a
     // blob it comes as its bytes (see TableCursor::keyValue).
     const QString keyRead = m_tag && !m_tag->numeric && !m_server ? u"CAST(%1 AS BLOB)"_s.arg(key) : key;
-    // Where only unmarked records qualify, the mark is known without reading it.
-    const QString mark = shape.visibleOnly && op != Move::ByRecno ? u"0"_s : u"\"DELMARK_\""_s;
-    const QString sql = u"SELECT \"RECNO_\", %1, %2%3 FROM %4%5%6"_s.arg(
-        mark, keyRead, columns, from, where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s),
+    // The deletion mark rides on the sign of the record number (numbers
+    // start at 1): one column less for every record read. Where only
+    // unmarked records qualify it is known without reading it.
+    const QString recno = shape.visibleOnly && op != Move::ByRecno
+                              ? u"\"RECNO_\""_s
+                              : u"CASE WHEN \"DELMARK_\" = 0 THEN \"RECNO_\" ELSE -\"RECNO_\" END"_s;
+    const QString sql = u"SELECT %1, %2%3 FROM %4%5%6"_s.arg(
+        recno, keyRead, columns, from, where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s),
         order);
     return m_reads.insert(cacheKey, sql).value();
+}
+
+const QString& TableSql::keyOf()
+{
+    if (m_keyOf.isEmpty())
+        m_keyOf = u"SELECT %1 FROM %2 WHERE \"RECNO_\" = ?"_s.arg(keyColumn(), m_table);
+    return m_keyOf;
 }
 
 QString TableSql::lazyField(int field) const
@@ -149,7 +161,7 @@ const QString& TableSql::update(quint64 mask)
                 sets << m_db.quote(m_def.fields[i].name) + u" = ?"_s;
         }
         sql = u"UPDATE %1 SET %2 WHERE \"RECNO_\" = ?"_s.arg(m_table, sets.join(u", "_s));
-        if (m_tag)
+        if (updateReturnsKey())
             sql += u" RETURNING "_s + keyColumn();
     }
     return sql;

@@ -10,11 +10,12 @@ class Database;
 
 // The statements of one table object, built as text once per shape and kept
 // until the tag or the columns read change. A read returns the record
-// number, the deletion mark and the key (a text key on the embedded engine
-// as its UTF-8 bytes), then the fields asked for, in the selected tag's
-// order with ties broken by the record number; without a tag the record
-// number is the key. Every value is a bound parameter, in this order: the scope's low and high
-// key, the move's own values, the search pattern, the row limit.
+// number (negated for a record with the deletion mark) and the key (a text
+// key on the embedded engine as its UTF-8 bytes), then the fields asked
+// for, in the selected tag's order with ties broken by the record number;
+// without a tag the record number is the key. Every value is a bound
+// parameter, in this order: the scope's low and high key, the move's own
+// values, the search pattern, the row limit.
 class TableSql
 {
 public:
@@ -64,9 +65,14 @@ public:
     // Every field, in the order of the definition; returns the new record
     // number and its key.
     const QString& insert();
-    // The fields whose bits are set in mask, then the record number; returns
-    // the record's key when a tag is selected.
+    // The fields whose bits are set in mask, then the record number; on the
+    // server it returns the record's key when a tag is selected.
     const QString& update(quint64 mask);
+    // SQLite runs an UPDATE with RETURNING at twice the cost of the update
+    // and a read of the key (keyOf) together, with no round trip to save.
+    bool updateReturnsKey() const { return m_tag && m_server; }
+    // The key of one record (recno).
+    const QString& keyOf();
     QString setDeletionMark() const;
 
 private:
@@ -80,4 +86,5 @@ private:
     QString m_table; // quoted
     QHash<int, QString> m_reads;
     QHash<quint64, QString> m_writes; // by the set of fields written; all ones: the insert
+    QString m_keyOf;
 };

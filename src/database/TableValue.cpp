@@ -34,7 +34,7 @@ QVariant blank(const FieldDef& f)
     return {};
 }
 
-QVariant fromStorage(const FieldDef& f, const QVariant& v)
+QVariant fromStorage(const FieldDef& f, QVariant v)
 {
     if (v.isNull())
         return blank(f);
@@ -44,15 +44,20 @@ QVariant fromStorage(const FieldDef& f, const QVariant& v)
         if (v.typeId() == QMetaType::QString) {
             const QString& s = *static_cast<const QString*>(v.constData());
             if (s.isEmpty() || !s.back().isSpace())
-                return v; // the common case: shared, not copied
+                return v; // the common case: passed on as it came
         }
         return rtrim(v.toString());
     case FieldType::Memo:
         return nonNull(v.toString());
     case FieldType::Numeric:
-        if (f.isInteger())
-            return v.typeId() == QMetaType::LongLong ? v : QVariant(v.toLongLong());
-        return v.typeId() == QMetaType::Double ? v : QVariant(v.toDouble());
+        if (f.isInteger()) {
+            if (v.typeId() == QMetaType::LongLong)
+                return v;
+            return QVariant(v.toLongLong());
+        }
+        if (v.typeId() == QMetaType::Double)
+            return v;
+        return QVariant(v.toDouble());
     case FieldType::Logical:
         return QVariant(qint64(v.toLongLong() != 0 ? 1 : 0));
     case FieldType::Blob: {

@@ -16,6 +16,6 @@ QString rtrim(const QString& s);
 QString nonNull(const QString& s);
 QVariant blank(const FieldDef& f);
 // A value as the engine returned it, in storage form.
-QVariant fromStorage(const FieldDef& f, const QVariant& v);
+QVariant fromStorage(const FieldDef& f, QVariant v);
 
 } // namespace TableValue
