@@ -43,8 +43,16 @@ struct Run
 Run printOnce(const QString& dataPath, const QString& faxName, const QString& pdf)
 {
     QFile::remove(pdf);
-    const QStringList args{QStringLiteral(DXPRT32_BINARY), faxName, dataPath, u"2"_s, u"False"_s, pdf, u"1"_s,
-                           u"True"_s, u"2"_s, u"(desktop)"_s};
+    const QStringList args{QStringLiteral(DXPRT32_BINARY),
+                           faxName,
+                           dataPath,
+                           u"2"_s,
+                           u"False"_s,
+                           pdf,
+                           u"1"_s,
+                           u"True"_s,
+                           u"2"_s,
+                           u"(desktop)"_s};
     QList<QByteArray> bytes;
     for (const QString& a : args)
         bytes.append(QFile::encodeName(a));
@@ -95,7 +103,8 @@ QString storeFax(const QString& dataPath, int pages)
     for (int n = 1; n <= pages; ++n) {
         QString error;
         const QImage page = SampleFaxPage::render(fax, n, pages, true);
-        images.append({FaxTiff::writeG4Page(page, SampleFaxPage::kXDpi, SampleFaxPage::kFineYDpi, &error), u"TIF"_s});
+        images.append(
+            {FaxTiff::writeG4Page(page, SampleFaxPage::kXDpi, SampleFaxPage::kFineYDpi, &error), u"TIF"_s});
     }
     AdminTool tool(dataPath, QString());
     tool.open();
@@ -112,7 +121,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption faxesOption(u"faxes"_s, u"faxes in the large database"_s, u"N"_s, u"1000000"_s);
     const QCommandLineOption pagesOption(u"pages"_s, u"pages of the fax printed"_s, u"N"_s, u"20"_s);
-    const QCommandLineOption runsOption(u"runs"_s, u"runs per figure (the median is shown)"_s, u"N"_s, u"3"_s);
+    const QCommandLineOption runsOption(u"runs"_s, u"runs per figure (the median is shown)"_s, u"N"_s,
+                                        u"3"_s);
     parser.addOptions({faxesOption, pagesOption, runsOption});
     parser.process(app);
     const qint64 faxes = parser.value(faxesOption).toLongLong();
@@ -138,8 +148,8 @@ int main(int argc, char** argv)
 
     const Run s = median(small.path(), smallFax, small.filePath(u"fax.pdf"_s), runs);
     const Run l = median(large.path(), largeFax, large.filePath(u"fax.pdf"_s), runs);
-    out << "dxprt32, " << pages << " G4 pages (1728 x 2156, 204 x 196 dpi) to PDF at 200 dpi, median of " << runs
-        << "\n\n"
+    out << "dxprt32, " << pages << " G4 pages (1728 x 2156, 204 x 196 dpi) to PDF at 200 dpi, median of "
+        << runs << "\n\n"
         << QString(u"figure"_s).leftJustified(30) << QString(u"this fax only"_s).rightJustified(16)
         << QString(QString::number(faxes) + u" faxes"_s).rightJustified(18) << "\n";
     auto row = [](const QString& label, double a, double b, int decimals) {

@@ -172,7 +172,8 @@ PrintJob::Exit PrintJob::loadPage(int number, PrintPage* page, QString* error)
     QImage decoded;
     QString why;
     const QString format = pages.text(u"ITYPE"_s).left(3);
-    const PageDecoder::Result result = PageDecoder::decode(format, pages.field(u"IMAGE"_s).asBytes(), &decoded, &why);
+    const PageDecoder::Result result =
+        PageDecoder::decode(format, pages.field(u"IMAGE"_s).asBytes(), &decoded, &why);
     if (result != PageDecoder::Result::Decoded) {
         *error = result == PageDecoder::Result::UnknownFormat
                      ? u"Page record %1: no decoder for the format \"%2\""_s.arg(page->recordName, format)
@@ -191,7 +192,8 @@ PrintJob::Exit PrintJob::loadPage(int number, PrintPage* page, QString* error)
         if (read.status == AnnotationLoad::Loaded)
             page->annotations = read.objects;
         else if (read.status != AnnotationLoad::Empty)
-            qWarning("%s: annotations not printed: %s", qPrintable(page->recordName), qPrintable(read.reason));
+            qWarning("%s: annotations not printed: %s", qPrintable(page->recordName),
+                     qPrintable(read.reason));
     }
     return Done;
 }
@@ -201,7 +203,8 @@ QImage PrintJob::render(const PrintPage& page, QSize size, bool annotations)
     if (page.image.isNull() || size.isEmpty())
         return {};
     const bool drawAnnotations = annotations && !page.annotations.isEmpty();
-    const QImage source = page.image.convertToFormat(drawAnnotations ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    const QImage source =
+        page.image.convertToFormat(drawAnnotations ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
     QImage out = source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (out.isNull())
         return {};

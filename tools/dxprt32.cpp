@@ -8,12 +8,12 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
-#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
@@ -56,7 +56,7 @@ int fail(int code, const QString& message)
 QPageSize defaultPaper()
 {
     return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize(QPageSize::Letter)
-                                                                             : QPageSize(QPageSize::A4);
+                                                                              : QPageSize(QPageSize::A4);
 }
 
 int run(const QStringList& fields)
@@ -93,8 +93,8 @@ int run(const QStringList& fields)
         if (db.isPostgres())
             db.exec(u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s);
     } catch (const DbError& e) {
-        return fail(PrintJob::DatabaseFailed, u"Cannot open the fax database at %1: %2"_s.arg(request->dataPath,
-                                                                                           e.message()));
+        return fail(PrintJob::DatabaseFailed,
+                    u"Cannot open the fax database at %1: %2"_s.arg(request->dataPath, e.message()));
     }
 
     try {
@@ -108,8 +108,8 @@ int run(const QStringList& fields)
             // Written whole or not at all: a failed page leaves no half file.
             QSaveFile file(request->printer);
             if (!file.open(QIODevice::WriteOnly))
-                return fail(PrintJob::OutputFailed, u"Cannot write %1: %2"_s.arg(request->printer,
-                                                                                 file.errorString()));
+                return fail(PrintJob::OutputFailed,
+                            u"Cannot write %1: %2"_s.arg(request->printer, file.errorString()));
             PrintJob::Exit printed = PrintJob::Done;
             {
                 QPdfWriter pdf(&file);
@@ -123,8 +123,8 @@ int run(const QStringList& fields)
             if (printed != PrintJob::Done)
                 return fail(printed, why);
             if (!file.commit())
-                return fail(PrintJob::OutputFailed, u"Cannot write %1: %2"_s.arg(request->printer,
-                                                                                 file.errorString()));
+                return fail(PrintJob::OutputFailed,
+                            u"Cannot write %1: %2"_s.arg(request->printer, file.errorString()));
         } else {
             QPrinter printer(printerInfo, QPrinter::HighResolution);
             printer.setResolution(dpi);

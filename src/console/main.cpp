@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     args.removeFirst();
 
-    TFaxForm form({boxes, sound, drives, user, help, &lockKeys, &printers, &programs}, QCoreApplication::applicationDirPath(), args,
+    TFaxForm form({boxes, sound, drives, user, help, &lockKeys, &printers, &programs},
+                  QCoreApplication::applicationDirPath(), args,
                   GridLayout::defaultPath());
     if (!form.started())
         return 1;

@@ -13,6 +13,6 @@ public:
 
     // False when the program could not be started; *reason (when not null)
     // then says why, in the system's words.
-    virtual bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory,
-                               QString* reason) = 0;
+    virtual bool startDetached(const QString& program, const QStringList& arguments,
+                               const QString& workingDirectory, QString* reason) = 0;
 };

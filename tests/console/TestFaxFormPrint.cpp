@@ -98,7 +98,8 @@ private Q_SLOTS:
             mn.field(u"FAXNAME"_s).setString(u"FAX0000000%1"_s.arg(id));
             QVERIFY(mn.post());
         }
-        const QString path = TestDb::usePostgres() ? u"/"_s + m_t->db().serverDatabaseName() : m_t->dataPath();
+        const QString path =
+            TestDb::usePostgres() ? u"/"_s + m_t->db().serverDatabaseName() : m_t->dataPath();
         QVERIFY(InitFile::write(m_programDir.path(), path, m_t->serverId(), nullptr));
     }
     void cleanup() { m_t.reset(); }
@@ -107,8 +108,8 @@ private Q_SLOTS:
     {
         auto form = makeForm();
         QVERIFY(form->started());
-        for (const QString& text : {u"&Print Fax..."_s, u"Print Fax..."_s, u"&Printer Setup..."_s,
-                                    u"Printer Setup..."_s}) {
+        for (const QString& text :
+             {u"&Print Fax..."_s, u"Print Fax..."_s, u"&Printer Setup..."_s, u"Printer Setup..."_s}) {
             const QList<QAction*> items = menuItems(form.get(), text);
             QVERIFY2(!items.isEmpty(), qPrintable(text));
             for (QAction* a : items)
@@ -132,12 +133,13 @@ private Q_SLOTS:
         QVERIFY(form->started());
         const QString faxName = form->session()->list->text(u"FAXNAME"_s);
         QVERIFY(!faxName.isEmpty());
-        printAndPress(*form, [&] { form->PrintBtnClick(); }, "OKBtn");
+        printAndPress(
+            *form, [&] { form->PrintBtnClick(); }, "OKBtn");
         QCOMPARE(m_programs.starts.size(), 1);
         const QString serverId = TestDb::usePostgres() ? m_t->serverId() : Engine::defaultServerId();
         QCOMPARE(m_programs.starts[0].arguments,
-                 (QStringList{faxName, form->session()->dataPath, u"3"_s, u"False"_s, u"Fax Printer"_s, u"1"_s,
-                              u"True"_s, u"1"_s, serverId}));
+                 (QStringList{faxName, form->session()->dataPath, u"3"_s, u"False"_s, u"Fax Printer"_s,
+                              u"1"_s, u"True"_s, u"1"_s, serverId}));
         QVERIFY(!form->refreshFlags().listBusy);
     }
 
@@ -150,14 +152,16 @@ private Q_SLOTS:
         QCOMPARE(form->presetPage(), 0);
         QVERIFY(form->session()->list->locate(u"FAXNAME"_s, u"FAX00000002"_s, false));
         QString shown;
-        printAndPress(*form, [&] { form->printFax(4); }, "CancelBtn", &shown);
+        printAndPress(
+            *form, [&] { form->printFax(4); }, "CancelBtn", &shown);
         QCOMPARE(shown, u"4"_s);
         TPrintForm* first = form->printForm();
         QVERIFY(m_programs.starts.isEmpty());
 
         // The one-page fax shows the preset page unchanged.
         QVERIFY(form->session()->list->locate(u"FAXNAME"_s, u"FAX00000001"_s, false));
-        printAndPress(*form, [&] { form->PrintBtnClick(); }, "CancelBtn", &shown);
+        printAndPress(
+            *form, [&] { form->PrintBtnClick(); }, "CancelBtn", &shown);
         QCOMPARE(shown, u"4"_s);
         QCOMPARE(form->printForm(), first);
         QCOMPARE(form->presetPage(), 4);
@@ -171,7 +175,8 @@ private Q_SLOTS:
         menuItems(form.get(), u"&Printer Setup..."_s).first()->trigger();
         QCOMPARE(m_printers.setups, 1);
         // The next command names the printer chosen.
-        printAndPress(*form, [&] { form->PrintBtnClick(); }, "OKBtn");
+        printAndPress(
+            *form, [&] { form->PrintBtnClick(); }, "OKBtn");
         QCOMPARE(m_programs.starts.size(), 1);
         QCOMPARE(m_programs.starts[0].arguments.at(4), u"Back_Office"_s);
     }

@@ -71,10 +71,14 @@ private:
     QStringList fields(const QString& onePage, const QString& printer, const QString& page,
                        const QString& annotations, const QString& priority = u"1"_s) const
     {
-        return {m_faxName, m_t->dataPath(), u"1"_s, onePage, printer, page, annotations, priority, serverId()};
+        return {m_faxName, m_t->dataPath(), u"1"_s,   onePage,   printer,
+                page,      annotations,     priority, serverId()};
     }
 
-    QString serverId() const { return m_t->serverId().isEmpty() ? Engine::defaultServerId() : m_t->serverId(); }
+    QString serverId() const
+    {
+        return m_t->serverId().isEmpty() ? Engine::defaultServerId() : m_t->serverId();
+    }
 
     QString dump(const QString& table) const
     {
@@ -146,8 +150,9 @@ private Q_SLOTS:
         QVERIFY(pages.post());
         QVERIFY(pages.seek(m_faxName + u".003"_s));
         pages.edit();
-        pages.field(u"ANNOT"_s).setString(
-            AnnotationText::write({AnnotationObject::rectangle(QRect(100, 300, 600, 500), Qt::red, 40)}));
+        pages.field(u"ANNOT"_s)
+            .setString(
+                AnnotationText::write({AnnotationObject::rectangle(QRect(100, 300, 600, 500), Qt::red, 40)}));
         QVERIFY(pages.post());
         pages.close();
     }
@@ -232,7 +237,8 @@ private Q_SLOTS:
         QProcess p;
         p.start(u"pdfimages"_s, {u"-list"_s, m_out.filePath(u"r%1.pdf"_s.arg(dpi))});
         QVERIFY(p.waitForFinished(60000));
-        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3); // two header lines, one picture
         const QStringList columns = lines[2].simplified().split(u' ');
         // Fitted to A4 or Letter: about 8 1/2 inches of picture across.

@@ -67,9 +67,15 @@ private Q_SLOTS:
 
         QTest::newRow("blanks in the name, the path and the server id stay in their fields")
             << PrintTarget{u"FAX 7"_s, u"/srv/fax data/site 1"_s, u"host=db1 port=5433"_s} << 2 << 1 << false
-            << u"1"_s << true << u"Fax Printer on LPT1:"_s
-            << QStringList{u"FAX 7"_s, u"/srv/fax data/site 1"_s, u"3"_s, u"False"_s, u"Fax Printer"_s, u"1"_s,
-                           u"True"_s, u"1"_s, u"host=db1 port=5433"_s};
+            << u"1"_s << true << u"Fax Printer on LPT1:"_s << QStringList{u"FAX 7"_s,
+                                                                          u"/srv/fax data/site 1"_s,
+                                                                          u"3"_s,
+                                                                          u"False"_s,
+                                                                          u"Fax Printer"_s,
+                                                                          u"1"_s,
+                                                                          u"True"_s,
+                                                                          u"1"_s,
+                                                                          u"host=db1 port=5433"_s};
     }
     void nineFields()
     {
@@ -130,7 +136,8 @@ private Q_SLOTS:
     void startsTheProgramFromItsDirectory()
     {
         QFETCH(QString, programDir);
-        const PrintCommand command = PrintCommand::build({u"FAX1"_s, u"/d"_s, u"(desktop)"_s}, {}, u"P on Q"_s);
+        const PrintCommand command =
+            PrintCommand::build({u"FAX1"_s, u"/d"_s, u"(desktop)"_s}, {}, u"P on Q"_s);
         FakeProgramStarter starter;
         QString reason;
         QVERIFY(command.start(starter, programDir, &reason));

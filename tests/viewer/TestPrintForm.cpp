@@ -31,8 +31,7 @@ private:
         return std::make_unique<TPrintForm>(PrintPlatform{m_boxes, m_help, m_printers, m_programs},
                                             u"/opt/dorvex/bin"_s);
     }
-    template <typename T>
-    static T* child(QWidget* form, const char* name)
+    template <typename T> static T* child(QWidget* form, const char* name)
     {
         return form->findChild<T*>(QString::fromLatin1(name));
     }
@@ -191,8 +190,8 @@ private Q_SLOTS:
         QCOMPARE(m_programs.starts.size(), 1);
         QCOMPARE(m_programs.starts[0].program, u"/opt/dorvex/bin/"_s + PrintCommand::programName());
         QCOMPARE(m_programs.starts[0].arguments,
-                 (QStringList{u"FAX00000042"_s, u"/srv/dorvex/data/"_s, u"3"_s, u"True"_s, u"Fax Printer"_s, u"3"_s,
-                              u"True"_s, u"1"_s, u"(desktop)"_s}));
+                 (QStringList{u"FAX00000042"_s, u"/srv/dorvex/data/"_s, u"3"_s, u"True"_s, u"Fax Printer"_s,
+                              u"3"_s, u"True"_s, u"1"_s, u"(desktop)"_s}));
         QVERIFY(!form->isVisible());
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QVERIFY(m_boxes.calls.isEmpty());

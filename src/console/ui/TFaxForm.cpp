@@ -231,7 +231,8 @@ void TFaxForm::buildWindow()
     bar->addAction(command(u"ViewBtn"_s, u"&View/Dispatch..."_s, u"View/Dispatch Selected Fax"_s,
                            int(Button::ViewDispatch), false));
     const bool canPrint = m_platform.printers && m_platform.programs;
-    QAction* print = command(u"PrintBtn"_s, u"&Print Fax..."_s, u"Print Selected Fax"_s, int(Button::Print), canPrint);
+    QAction* print =
+        command(u"PrintBtn"_s, u"&Print Fax..."_s, u"Print Selected Fax"_s, int(Button::Print), canPrint);
     connect(print, &QAction::triggered, this, &TFaxForm::PrintBtnClick);
     bar->addAction(print);
     bar->addAction(command(u"DeleteBtn"_s, u"Delete Selected Fax"_s, u"Mark Fax as Deleted"_s, int(Button::Delete),

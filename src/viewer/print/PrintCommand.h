@@ -8,10 +8,10 @@ class ProgramStarter;
 // What the print options dialog has chosen.
 struct PrintOptions
 {
-    int resolution = 2;     // slider position: 0 low to 2 high
-    int priority = 1;       // slider position: 0 low to 2 high
-    bool onePage = false;   // "Print page:" rather than "Print all pages"
-    QString pageText;       // the page box's text, as typed
+    int resolution = 2;   // slider position: 0 low to 2 high
+    int priority = 1;     // slider position: 0 low to 2 high
+    bool onePage = false; // "Print page:" rather than "Print all pages"
+    QString pageText;     // the page box's text, as typed
     bool annotations = true;
 };
 
@@ -49,7 +49,8 @@ struct PageBox
 class PrintCommand
 {
 public:
-    static PrintCommand build(const PrintTarget& target, const PrintOptions& options, const QString& printerEntry);
+    static PrintCommand build(const PrintTarget& target, const PrintOptions& options,
+                              const QString& printerEntry);
 
     const QStringList& fields() const { return m_fields; }
 

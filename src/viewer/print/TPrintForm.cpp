@@ -14,11 +14,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -31,10 +31,7 @@ constexpr QSize kClientSize(270, 272);
 class VerticalLabel : public QWidget
 {
 public:
-    VerticalLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
-    {
-        setFixedWidth(26);
-    }
+    VerticalLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) { setFixedWidth(26); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -190,8 +187,8 @@ void TPrintForm::buildWindow()
                              this);
     m_okBtn = makeButton(u"OKBtn"_s, u"Print Fax"_s, ConsoleIcons::button(ConsoleIcons::Button::Print), this);
     m_okBtn->setDefault(true);
-    m_cancelBtn = makeButton(u"CancelBtn"_s, u"Cancel"_s, style()->standardIcon(QStyle::SP_DialogCancelButton),
-                             this);
+    m_cancelBtn =
+        makeButton(u"CancelBtn"_s, u"Cancel"_s, style()->standardIcon(QStyle::SP_DialogCancelButton), this);
     connect(m_prtSetBtn, &QPushButton::clicked, this, &TPrintForm::PrtSetBtnClick);
     connect(m_okBtn, &QPushButton::clicked, this, &TPrintForm::OKBtnClick);
     connect(m_cancelBtn, &QPushButton::clicked, this, &TPrintForm::CancelBtnClick);

@@ -52,7 +52,10 @@ public:
 
     static QString noPrinterText() { return QStringLiteral("Sorry. No printer has been selected."); }
     // The reason given when the command is built without any printer.
-    static QString noDefaultPrinterText() { return QStringLiteral("There is no default printer currently selected."); }
+    static QString noDefaultPrinterText()
+    {
+        return QStringLiteral("There is no default printer currently selected.");
+    }
 
     // Commands, as the buttons run them.
     void PrtSetBtnClick();
