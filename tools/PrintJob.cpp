@@ -203,6 +203,25 @@ QImage PrintJob::render(const PrintPage& page, QSize size, bool annotations)
     if (page.image.isNull() || size.isEmpty())
         return {};
     const bool drawAnnotations = annotations && !page.annotations.isEmpty();
+    const bool oneBit = page.image.depth() == 1;
+    const QSize fitted = page.image.size().scaled(size, Qt::KeepAspectRatio);
+    // A black and white page near its own resolution stays black and white:
+    // sharp on paper, and a fraction of the size in a PDF. Made much smaller
+    // its thin lines would break up, so it is greyed instead.
+    if (oneBit && !drawAnnotations && fitted.width() >= page.image.width() * 3 / 4) {
+        QImage mono = page.image.convertToFormat(QImage::Format_Mono)
+                          .scaled(fitted, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        // Qt's PDF writer keeps a 1-bit picture 1-bit only when its colours
+        // are black, then white.
+        const QList<QRgb> blackWhite{qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        if (mono.colorTable() == QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}) {
+            mono.invertPixels();
+            mono.setColorTable(blackWhite);
+        } else if (mono.colorTable() != blackWhite) {
+            mono = mono.convertToFormat(QImage::Format_Mono, blackWhite);
+        }
+        return mono;
+    }
     const QImage source =
         page.image.convertToFormat(drawAnnotations ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
     QImage out = source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -232,6 +251,8 @@ PrintJob::Exit PrintJob::printTo(QPagedPaintDevice& device, int dpi, QString* er
                 *error = u"The printer refused the job"_s;
                 return OutputFailed;
             }
+            // Text and lines of a fax stay sharp: no JPEG for the pages.
+            painter.setRenderHint(QPainter::LosslessImageRendering);
         } else if (!device.newPage()) {
             *error = u"The printer refused page %1"_s.arg(page.number);
             return OutputFailed;

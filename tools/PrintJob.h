@@ -84,7 +84,9 @@ public:
 
     // The picture of one page on the device: fitted within size (device
     // pixels) keeping its proportions, the annotations drawn over it when
-    // asked for. Grey for a page without annotations, colour with them.
+    // asked for. A black and white page without annotations stays black and
+    // white unless it is shrunk below three quarters; other pages are grey,
+    // or colour with annotations.
     static QImage render(const PrintPage& page, QSize size, bool annotations);
 
     // Prints the pages found, one device page each, turning the paper to

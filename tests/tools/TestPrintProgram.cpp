@@ -1,9 +1,9 @@
 #include "AdminTool.h"
 #include "AnnotationText.h"
+#include "FaxTiff.h"
 #include "Table.h"
 #include "TestDb.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -51,22 +51,23 @@ private:
         return r;
     }
 
-    // A plain page of letter proportions with a black bar across its top.
-    static AdminTool::PageImage page(QColor mark)
+    // A received fax page: Group 4, 100 dpi, letter proportions, a black bar
+    // across its top.
+    static AdminTool::PageImage page()
     {
         QImage image(850, 1100, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        p.fillRect(QRect(50, 50, 750, 60), mark);
+        p.fillRect(QRect(50, 50, 750, 60), Qt::black);
         p.end();
-        image.setDotsPerMeterX(3937); // 100 dpi
-        image.setDotsPerMeterY(3937);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return {bytes, u"PNG"_s};
+        QString error;
+        const QByteArray tiff = FaxTiff::writeG4Page(image, 100, 100, &error);
+        if (tiff.isEmpty())
+            qFatal("%s", qPrintable(error));
+        return {tiff, u"TIF"_s};
     }
+
+    static bool dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 100; }
 
     QStringList fields(const QString& onePage, const QString& printer, const QString& page,
                        const QString& annotations, const QString& priority = u"1"_s) const
@@ -138,7 +139,7 @@ private Q_SLOTS:
         m_t->create();
         AdminTool tool(m_t->dataPath(), m_t->serverId());
         tool.open();
-        const qint64 id = tool.ingest(u"+1 555 0100"_s, {page(Qt::black), page(Qt::black), page(Qt::black)});
+        const qint64 id = tool.ingest(u"+1 555 0100"_s, {page(), page(), page()});
         m_faxName = AdminTool::faxNameFor(id);
 
         Table pages(m_t->db(), u"FAXIMG"_s);
@@ -171,11 +172,17 @@ private Q_SLOTS:
         QVERIFY(pages[2].height() > pages[2].width());
         QCOMPARE(redPixels(pages[0]), 0);
         QCOMPARE(redPixels(pages[1]), 0);
+        // Black stays black and white white: the bar at the top, paper below.
+        const QImage& first = pages[0];
+        bool barAtTop = false;
+        for (int y = 0; y < first.height() / 5; ++y)
+            barAtTop = barAtTop || dark(first, first.width() / 2, y);
+        QVERIFY(barAtTop);
+        QVERIFY(!dark(first, first.width() / 2, first.height() / 2));
         // The frame's outline: a 40-pixel line round a 600 x 500 box.
         QVERIFY2(redPixels(pages[2]) > 200, qPrintable(QString::number(redPixels(pages[2]))));
         // The bar across the top of the turned page is down its right side.
         const QImage& turned = pages[1];
-        const auto dark = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 100; };
         bool barOnRight = false;
         for (int x = turned.width() * 3 / 4; x < turned.width(); ++x)
             barOnRight = barOnRight || dark(turned, x, turned.height() / 2);
