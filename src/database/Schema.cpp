@@ -120,7 +120,10 @@ QList<TableDef> buildTables()
               {fieldTag("FAXID", true),
                // The fax id right-aligned in 10 characters, then the login name.
                exprTag("USERFAX", u"substr('          ' || \"FAXID\", -10) || \"SHORTN\""_s,
-                       u"lpad(\"FAXID\"::text, 10, ' ') || \"SHORTN\""_s, false, false)}});
+                       u"lpad(\"FAXID\"::text, 10, ' ') || \"SHORTN\""_s, false, false)},
+              // One copy per fax and recipient, also when two workstations
+              // dispatch the same fax at once: the later append is refused.
+              {{u"UX_FAXRT_COPY"_s, {u"FAXID"_s, u"SHORTN"_s}}}});
 
     t.append({u"FAXIMG"_s,
               {chr("FAXNAME", 25), blob("IMAGE"), chr("ITYPE", 10), num("IROTATE", 3), memo("ANNOT")},

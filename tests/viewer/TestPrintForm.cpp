@@ -166,7 +166,7 @@ private Q_SLOTS:
         m_printers.printer.reset();
         auto form = makeForm();
         QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{TPrintForm::noPrinterText()});
-        QCOMPARE(m_boxes.beeps, 1);
+        QCOMPARE(m_boxes.calls.size(), 1); // an error box: it sounds the beep itself
         QCOMPARE(form->printerLabel(), QString());
         // OK then fails building the command: the general report, nothing
         // started, and the dialog closes.
@@ -282,7 +282,7 @@ private Q_SLOTS:
         form->show();
         child<QPushButton>(form.get(), "OKBtn")->click();
         QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{m_programs.refuseWith});
-        QCOMPARE(m_boxes.beeps, 1);
+        QCOMPARE(m_boxes.calls.size(), 1); // an error box: it sounds the beep itself
         QVERIFY(!form->isVisible());
     }
 
