@@ -9,7 +9,7 @@ packages=(
     qt6-multimedia-dev libtiff-dev libx11-dev libstb-dev
     postgresql-15
     fonts-dejavu-core fonts-liberation
-    xvfb xauth x11-utils x11-xserver-utils xdotool trayer openbox imagemagick
+    xvfb xauth x11-utils x11-xserver-utils xdotool trayer openbox imagemagick poppler-utils
 )
 
 missing=()

@@ -5,6 +5,8 @@
 #include "LinuxNetworkDrives.h"
 #include "PosixUserName.h"
 #include "QtMessageBoxes.h"
+#include "QtPrinters.h"
+#include "QtProgramStarter.h"
 #include "QtSound.h"
 #include "TFaxForm.h"
 #include "XkbLockKeys.h"
@@ -29,14 +31,18 @@ int main(int argc, char** argv)
     PosixUserName user;
     HtmlHelp help;
     XkbLockKeys lockKeys;
+    QtPrinters printers;
+    QtProgramStarter programs;
     QStringList args = app.arguments();
     args.removeFirst();
 
-    TFaxForm form({boxes, sound, drives, user, help, &lockKeys}, QCoreApplication::applicationDirPath(), args,
+    TFaxForm form({boxes, sound, drives, user, help, &lockKeys, &printers, &programs},
+                  QCoreApplication::applicationDirPath(), args,
                   GridLayout::defaultPath());
     if (!form.started())
         return 1;
     boxes.setParentWidget(&form);
+    printers.setParentWidget(&form);
     QObject::connect(&form, &TFaxForm::closedForGood, &app, &QCoreApplication::quit);
     form.showAfterStartup();
     return app.exec();

@@ -78,6 +78,12 @@ bool parseUri(const QString& text, QList<std::pair<QString, QString>>& out)
     return true;
 }
 
+// Where libpq connects when the address names no host.
+QString localServer()
+{
+    return u"localhost"_s;
+}
+
 QString quoted(QString value)
 {
     value.replace(u'\\', u"\\\\"_s);
@@ -89,7 +95,7 @@ QString quoted(QString value)
 
 QString Engine::defaultServerId()
 {
-    return u"localhost"_s;
+    return u"(desktop)"_s;
 }
 
 Engine::Engine() : m_serverId(defaultServerId())
@@ -100,7 +106,7 @@ Engine::Engine() : m_serverId(defaultServerId())
 void Engine::setServerId(const QString& id)
 {
     const QString trimmed = id.trimmed();
-    m_clientServer = !trimmed.isEmpty();
+    m_clientServer = !trimmed.isEmpty() && trimmed != defaultServerId();
     m_serverId = m_clientServer ? trimmed : defaultServerId();
     parseServerId();
 }
@@ -117,7 +123,7 @@ void Engine::parseServerId()
     if (uri || id.contains(u'=')) {
         if (!(uri ? parseUri(id, m_keywords) : parseConnectionString(id, m_keywords))) {
             m_keywords.clear();
-            m_label = defaultServerId();
+            m_label = localServer();
             m_idError = uri ? u"The database server address is not a valid postgresql:// address."_s
                             : u"The database server address is not a valid connection string."_s;
             return;
@@ -136,7 +142,7 @@ void Engine::parseServerId()
                             "the database on the server. Remove dbname from the address."_s;
         }
         if (host.isEmpty())
-            host = defaultServerId();
+            host = localServer();
         m_label = port.isEmpty() ? host : host + u':' + port;
         return;
     }

@@ -22,13 +22,16 @@ class QSqlDatabase;
 class Engine
 {
 public:
-    // The server id used where none is configured: the local server.
+    // The server id of a desktop installation, where none is configured.
+    // It is no host name, connection string or URI, so it never names a
+    // server, not even one on this machine ("localhost"): whoever is handed
+    // the id (the print program) can tell the two installations apart.
     static QString defaultServerId();
 
     Engine();
 
-    // A non-empty id makes this a client/server engine; an empty one keeps
-    // the default id and the embedded engine.
+    // A non-empty id makes this a client/server engine; an empty one, or
+    // the default id itself, keeps the default id and the embedded engine.
     void setServerId(const QString& id);
     QString serverId() const { return m_serverId; }
     bool isClientServer() const { return m_clientServer; }

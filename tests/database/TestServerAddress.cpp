@@ -14,6 +14,37 @@ class TestServerAddress : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The id a desktop installation hands on (to the print program) must not
+    // read back as a server, not even one on this machine.
+    void serverIdTellsDesktopFromServer_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("clientServer");
+        QTest::addColumn<QString>("serverId");
+        const QString desktop = Engine::defaultServerId();
+        QTest::newRow("empty line") << QString() << false << desktop;
+        QTest::newRow("blanks only") << u"   "_s << false << desktop;
+        QTest::newRow("the desktop id handed back") << desktop << false << desktop;
+        QTest::newRow("the desktop id with blanks") << u" "_s + desktop + u" "_s << false << desktop;
+        QTest::newRow("server on this machine") << u"localhost"_s << true << u"localhost"_s;
+        QTest::newRow("loopback address") << u"127.0.0.1:5432"_s << true << u"127.0.0.1:5432"_s;
+        QTest::newRow("connection string without host") << u"port=5432"_s << true << u"port=5432"_s;
+    }
+    void serverIdTellsDesktopFromServer()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, clientServer);
+        QFETCH(QString, serverId);
+        Engine engine;
+        engine.setServerId(line);
+        QCOMPARE(engine.isClientServer(), clientServer);
+        QCOMPARE(engine.serverId(), serverId);
+        // Handed on and read back, the id gives the same engine.
+        Engine again;
+        again.setServerId(engine.serverId());
+        QCOMPARE(again.isClientServer(), clientServer);
+    }
+
     // Nothing listens on port 1: every address fails, and the message shows.
     void messagesNameOnlyHostAndPort_data()
     {

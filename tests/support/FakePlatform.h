@@ -3,6 +3,8 @@
 #include "Help.h"
 #include "MessageBoxes.h"
 #include "NetworkDrives.h"
+#include "Printers.h"
+#include "ProgramStarter.h"
 #include "Sound.h"
 #include "TrayIndicator.h"
 #include "UserName.h"
@@ -14,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // Recording stand-ins for the platform interfaces, for tests of the logic
@@ -161,4 +164,52 @@ public:
 
     void showTopic(int topic) override { topics.append(topic); }
     void showContents() override { topics.append(kContents); }
+};
+
+// Programs that are never run: each start is recorded, and refused with the
+// given reason while refuseWith is not empty.
+class FakeProgramStarter : public ProgramStarter
+{
+public:
+    struct Start
+    {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+
+    QList<Start> starts;
+    QString refuseWith;
+
+    bool startDetached(const QString& program, const QStringList& arguments, const QString& workingDirectory,
+                       QString* reason) override
+    {
+        starts.append({program, arguments, workingDirectory});
+        if (refuseWith.isEmpty())
+            return true;
+        if (reason)
+            *reason = refuseWith;
+        return false;
+    }
+};
+
+// A printer list the test sets: printer is the current one (none when
+// empty); the setup dialog answers setupConfirms and, when confirmed, makes
+// chosen the current printer.
+class FakePrinters : public Printers
+{
+public:
+    std::optional<Printer> printer;
+    std::optional<Printer> chosen;
+    bool setupConfirms = true;
+    int setups = 0;
+
+    std::optional<Printer> current() override { return printer; }
+    bool runSetup() override
+    {
+        ++setups;
+        if (setupConfirms && chosen)
+            printer = chosen;
+        return setupConfirms;
+    }
 };

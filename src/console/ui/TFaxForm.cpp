@@ -8,12 +8,14 @@
 #include "LockKeys.h"
 #include "MessageBoxes.h"
 #include "NetworkDrives.h"
+#include "Printers.h"
 #include "QtTrayIcon.h"
 #include "SettingsLoader.h"
 #include "SortOrder.h"
 #include "TAbtForm.h"
 #include "TLocateDlg.h"
 #include "TNoINI.h"
+#include "TPrintForm.h"
 #include "TStatusForm.h"
 #include "Table.h"
 
@@ -239,7 +241,11 @@ void TFaxForm::buildWindow()
     // Commands of later work are in place, disabled until they are built.
     bar->addAction(command(u"ViewBtn"_s, u"&View/Dispatch..."_s, u"View/Dispatch Selected Fax"_s,
                            int(Button::ViewDispatch), false));
-    bar->addAction(command(u"PrintBtn"_s, u"&Print Fax..."_s, u"Print Selected Fax"_s, int(Button::Print), false));
+    const bool canPrint = m_platform.printers && m_platform.programs;
+    QAction* print =
+        command(u"PrintBtn"_s, u"&Print Fax..."_s, u"Print Selected Fax"_s, int(Button::Print), canPrint);
+    connect(print, &QAction::triggered, this, &TFaxForm::PrintBtnClick);
+    bar->addAction(print);
     bar->addAction(command(u"DeleteBtn"_s, u"Delete Selected Fax"_s, u"Mark Fax as Deleted"_s, int(Button::Delete),
                            false));
     bar->addAction(command(u"InfoBtn"_s, u"Fax &Information..."_s, u"Fax Information"_s, int(Button::Information),
@@ -380,7 +386,10 @@ void TFaxForm::buildWindow()
 void TFaxForm::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(u"&File"_s);
-    file->addAction(command(u"PrinterSetupItem"_s, u"&Printer Setup..."_s, u"Printer Setup"_s, NoIcon, false));
+    QAction* printerSetup = command(u"PrinterSetupItem"_s, u"&Printer Setup..."_s, u"Printer Setup"_s, NoIcon,
+                                    m_platform.printers != nullptr);
+    connect(printerSetup, &QAction::triggered, this, &TFaxForm::PrinterSetupClick);
+    file->addAction(printerSetup);
     file->addAction(m_actions.value(u"MinimizeBtn"_s));
     QAction* shut = command(u"ShutDownItem"_s, u"&Shut Down Dorvex"_s, u"Shut Down Dorvex"_s, NoIcon, true);
     shut->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
@@ -655,6 +664,41 @@ void TFaxForm::AboutClick()
 {
     TAbtForm about(this);
     about.exec();
+}
+
+// ---- printing ----------------------------------------------------------------
+
+void TFaxForm::PrintBtnClick()
+{
+    if (!m_platform.printers || !m_platform.programs || !m_session->list->hasRecord())
+        return;
+    // Made on first use and kept, with the dispatcher's choices, for the run.
+    if (!m_printForm) {
+        m_printForm = std::make_unique<TPrintForm>(
+            PrintPlatform{m_platform.boxes, m_platform.help, *m_platform.printers, *m_platform.programs},
+            m_programDir, this);
+    }
+    const PrintTarget target{m_session->list->text(u"FAXNAME"_s), m_session->dataPath,
+                             m_session->engine->serverId()};
+    // The viewer, when it asks, has the list busy already.
+    const bool wasBusy = m_flags.listBusy;
+    m_flags.listBusy = true;
+    m_printForm->execFor(target, int(m_session->list->field(u"PAGES"_s).asInteger()), m_presetPage);
+    m_flags.listBusy = wasBusy;
+}
+
+void TFaxForm::printFax(int presetPage)
+{
+    m_presetPage = presetPage;
+    PrintBtnClick();
+}
+
+void TFaxForm::PrinterSetupClick()
+{
+    // The choice changes the printer the next command names; an open print
+    // dialog's label stays as it was.
+    if (m_platform.printers)
+        m_platform.printers->runSetup();
 }
 
 void TFaxForm::closeEvent(QCloseEvent* event)

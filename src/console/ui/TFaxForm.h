@@ -14,6 +14,8 @@ class FaxGrid;
 class FaxListModel;
 class Help;
 class LockKeys;
+class Printers;
+class ProgramStarter;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -22,6 +24,7 @@ class QProgressBar;
 class QTimer;
 class QtTrayIcon;
 class TLocateDlg;
+class TPrintForm;
 class TStatusForm;
 
 // The services of the operating system the console uses, chosen in main.
@@ -33,6 +36,8 @@ struct ConsolePlatform
     UserName& user;
     Help& help;
     LockKeys* lockKeys = nullptr; // none: the Scroll Lock pane stays unlit
+    Printers* printers = nullptr;  // none (with programs): Print and Printer Setup stay disabled
+    ProgramStarter* programs = nullptr;
 };
 
 // The fax list window, the console's main window: start-up runs when it is
@@ -78,6 +83,15 @@ public:
     void ShutDownClick();
     void RestoreFromTray();
     void AboutClick();
+    // Print for the list's current fax, at the preset page.
+    void PrintBtnClick();
+    void PrinterSetupClick();
+    // The viewer's Print: the page on display becomes the preset page, and
+    // the list (already moved to the fax on display) prints its current fax.
+    void printFax(int presetPage);
+    int presetPage() const { return m_presetPage; }
+    // The print options dialog, once the first Print has made it.
+    TPrintForm* printForm() const { return m_printForm.get(); }
     // The new-fax check of the list; returns the count.
     int checkNewFaxes(bool notify);
 
@@ -125,6 +139,8 @@ private:
     QString m_lastSearchField;
     QString m_lastSearchValue;
     bool m_shuttingDown = false;
+    int m_presetPage = 0;
+    std::unique_ptr<TPrintForm> m_printForm;
 
     FaxListModel* m_model = nullptr;
     FaxGrid* m_grid = nullptr;

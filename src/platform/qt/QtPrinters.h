@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Printers.h"
+
+#include <QPointer>
+#include <QPrinter>
+#include <QWidget>
+
+#include <memory>
+
+class QPrintDialog;
+
+// The current printer on Qt's printer list (CUPS on Linux), and the print
+// dialog as the printer setup dialog.
+//
+// Guarantees:
+// - The current printer starts as the system's default printer, or the first
+//   one listed when no default is set; without any it is none.
+// - A printer is named by its queue name, its port by the printer's location
+//   as the system states it (none when unstated).
+// - Choosing "print to file" in the dialog makes the file the printer: its
+//   name is the file's, its port "FILE:".
+// - One dialog serves every setup command, modal over the parent widget or
+//   the active window.
+class QtPrinters : public Printers
+{
+public:
+    explicit QtPrinters(QWidget* parent = nullptr);
+    ~QtPrinters() override;
+
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+
+    std::optional<Printer> current() override;
+    bool runSetup() override;
+
+    static QString filePort() { return QStringLiteral("FILE:"); }
+
+private:
+    QPrinter m_printer;
+    bool m_known = false;
+    QPointer<QWidget> m_parent;
+    std::unique_ptr<QPrintDialog> m_dialog;
+};

@@ -1,0 +1,275 @@
+#include "PrintJob.h"
+
+#include "AnnotationPainter.h"
+#include "AnnotationText.h"
+#include "Database.h"
+#include "PageDecoder.h"
+#include "PageDisplay.h"
+#include "Table.h"
+
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<bool> flag(const QString& text)
+{
+    if (text.compare(u"True"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(u"False"_s, Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+std::optional<int> number(const QString& text, int low, int high)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// Character fields come back without their padding; a name handed over
+// may still carry it.
+QString storedName(const QString& name)
+{
+    QString n = name;
+    while (n.endsWith(u' '))
+        n.chop(1);
+    return n;
+}
+
+} // namespace
+
+std::optional<PrintRequest> PrintRequest::parse(const QStringList& fields, QString* error)
+{
+    auto fail = [error](const QString& why) -> std::optional<PrintRequest> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (fields.size() != 9)
+        return fail(u"expected 9 fields, got %1"_s.arg(fields.size()));
+    PrintRequest r;
+    r.faxName = fields.at(0);
+    if (storedName(r.faxName).isEmpty())
+        return fail(u"field 1 (fax name) is empty"_s);
+    r.dataPath = fields.at(1);
+    if (r.dataPath.isEmpty())
+        return fail(u"field 2 (data path) is empty"_s);
+    const auto resolution = number(fields.at(2), 1, 3);
+    if (!resolution)
+        return fail(u"field 3 (resolution) must be 1, 2 or 3, not \"%1\""_s.arg(fields.at(2)));
+    r.resolution = *resolution;
+    const auto onePage = flag(fields.at(3));
+    if (!onePage)
+        return fail(u"field 4 (one page only) must be True or False, not \"%1\""_s.arg(fields.at(3)));
+    r.onePage = *onePage;
+    r.printer = fields.at(4);
+    if (r.printer.isEmpty())
+        return fail(u"field 5 (printer) is empty"_s);
+    const auto page = number(fields.at(5), 0, 999999999);
+    if (!page)
+        return fail(u"field 6 (page) must be a whole number, not \"%1\""_s.arg(fields.at(5)));
+    r.page = *page;
+    const auto annotations = flag(fields.at(6));
+    if (!annotations)
+        return fail(u"field 7 (annotations) must be True or False, not \"%1\""_s.arg(fields.at(6)));
+    r.annotations = *annotations;
+    const auto priority = number(fields.at(7), 0, 2);
+    if (!priority)
+        return fail(u"field 8 (priority) must be 0, 1 or 2, not \"%1\""_s.arg(fields.at(7)));
+    r.priority = *priority;
+    r.serverId = fields.at(8);
+    return r;
+}
+
+PrintJob::PrintJob(Database& db, PrintRequest request) : m_db(db), m_request(std::move(request)) {}
+
+QString PrintJob::pageRecordName(const QString& faxName, int page)
+{
+    return (faxName + u'.' + u"%1"_s.arg(page, 3, 10, QChar(u'0'))).left(25);
+}
+
+namespace {
+
+// Goes to the page record of exactly this name; a seek alone finds any
+// name that begins with it.
+bool seekPage(Table& pages, const QString& name)
+{
+    if (!pages.seek(name))
+        return false;
+    while (pages.hasRecord() && pages.text(u"FAXNAME"_s).startsWith(name)) {
+        if (pages.text(u"FAXNAME"_s) == name)
+            return true;
+        if (!pages.next())
+            break;
+    }
+    return false;
+}
+
+} // namespace
+
+PrintJob::Exit PrintJob::find(QString* error)
+{
+    m_faxName = storedName(m_request.faxName);
+    m_pages.clear();
+    Table faxes(m_db, u"FAXMN"_s, u"FaxMain"_s);
+    faxes.open();
+    // FAXMN has no tag on the name: a search, then the exact name.
+    bool found = faxes.locate(u"FAXNAME"_s, m_faxName, false);
+    while (found && faxes.text(u"FAXNAME"_s) != m_faxName)
+        found = faxes.locate(u"FAXNAME"_s, m_faxName, true);
+    if (!found) {
+        *error = u"No fax named \"%1\" in %2"_s.arg(m_faxName, m_request.dataPath);
+        return FaxNotFound;
+    }
+    const int count = int(faxes.field(u"PAGES"_s).asInteger());
+    faxes.close();
+
+    if (m_request.onePage) {
+        m_pages = {m_request.page};
+    } else {
+        for (int n = 1; n <= count; ++n)
+            m_pages.append(n);
+        if (m_pages.isEmpty()) {
+            *error = u"Fax \"%1\" has no pages to print"_s.arg(m_faxName);
+            return PageNotFound;
+        }
+    }
+
+    Table pages(m_db, u"FAXIMG"_s, u"PrintTable"_s);
+    pages.open();
+    pages.selectTag(u"FAXNAME"_s);
+    QStringList missing;
+    for (const int n : std::as_const(m_pages)) {
+        const QString name = pageRecordName(m_faxName, n);
+        if (!seekPage(pages, name))
+            missing.append(name);
+    }
+    if (!missing.isEmpty()) {
+        *error = u"Fax \"%1\": no page record %2; nothing printed"_s.arg(m_faxName, missing.join(u", "_s));
+        return PageNotFound;
+    }
+    return Done;
+}
+
+PrintJob::Exit PrintJob::loadPage(int number, PrintPage* page, QString* error)
+{
+    Table pages(m_db, u"FAXIMG"_s, u"PrintTable"_s);
+    pages.open();
+    pages.selectTag(u"FAXNAME"_s);
+    page->number = number;
+    page->recordName = pageRecordName(m_faxName, number);
+    if (!seekPage(pages, page->recordName)) {
+        *error = u"Fax \"%1\": page record %2 has gone"_s.arg(m_faxName, page->recordName);
+        return PageNotFound;
+    }
+    QImage decoded;
+    QString why;
+    const QString format = pages.text(u"ITYPE"_s).left(3);
+    const PageDecoder::Result result =
+        PageDecoder::decode(format, pages.field(u"IMAGE"_s).asBytes(), &decoded, &why);
+    if (result != PageDecoder::Result::Decoded) {
+        *error = result == PageDecoder::Result::UnknownFormat
+                     ? u"Page record %1: no decoder for the format \"%2\""_s.arg(page->recordName, format)
+                     : u"Page record %1 cannot be read: %2"_s.arg(page->recordName, why);
+        return PageUnreadable;
+    }
+    // Turned as the viewer turns it, so the annotations lie where they were drawn.
+    PageDisplay display;
+    display.setBitmap(decoded);
+    display.rotate(int(pages.field(u"IROTATE"_s).asInteger()));
+    page->image = display.bitmap();
+
+    page->annotations.clear();
+    if (m_request.annotations) {
+        const AnnotationText::ReadResult read = AnnotationText::read(pages.text(u"ANNOT"_s));
+        if (read.status == AnnotationLoad::Loaded)
+            page->annotations = read.objects;
+        else if (read.status != AnnotationLoad::Empty)
+            qWarning("%s: annotations not printed: %s", qPrintable(page->recordName),
+                     qPrintable(read.reason));
+    }
+    return Done;
+}
+
+QImage PrintJob::render(const PrintPage& page, QSize size, bool annotations)
+{
+    if (page.image.isNull() || size.isEmpty())
+        return {};
+    const bool drawAnnotations = annotations && !page.annotations.isEmpty();
+    const bool oneBit = page.image.depth() == 1;
+    const QSize fitted = page.image.size().scaled(size, Qt::KeepAspectRatio);
+    // A black and white page near its own resolution stays black and white:
+    // sharp on paper, and a fraction of the size in a PDF. Made much smaller
+    // its thin lines would break up, so it is greyed instead.
+    if (oneBit && !drawAnnotations && fitted.width() >= page.image.width() * 3 / 4) {
+        QImage mono = page.image.convertToFormat(QImage::Format_Mono)
+                          .scaled(fitted, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        // Qt's PDF writer keeps a 1-bit picture 1-bit only when its colours
+        // are black, then white.
+        const QList<QRgb> blackWhite{qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        if (mono.colorTable() == QList<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 0)}) {
+            mono.invertPixels();
+            mono.setColorTable(blackWhite);
+        } else if (mono.colorTable() != blackWhite) {
+            mono = mono.convertToFormat(QImage::Format_Mono, blackWhite);
+        }
+        return mono;
+    }
+    const QImage source =
+        page.image.convertToFormat(drawAnnotations ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    QImage out = source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (out.isNull())
+        return {};
+    if (drawAnnotations) {
+        QPainter painter(&out);
+        painter.setRenderHint(QPainter::Antialiasing);
+        AnnotationPainter::paint(painter, page.annotations, qreal(out.width()) / source.width());
+    }
+    return out;
+}
+
+PrintJob::Exit PrintJob::printTo(QPagedPaintDevice& device, int dpi, QString* error)
+{
+    QPainter painter;
+    for (qsizetype i = 0; i < m_pages.size(); ++i) {
+        PrintPage page;
+        const Exit loaded = loadPage(m_pages.at(i), &page, error);
+        if (loaded != Done)
+            return loaded;
+        const auto orientation =
+            page.image.width() > page.image.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+        device.setPageOrientation(orientation);
+        if (i == 0) {
+            if (!painter.begin(&device)) {
+                *error = u"The printer refused the job"_s;
+                return OutputFailed;
+            }
+            // Text and lines of a fax stay sharp: no JPEG for the pages.
+            painter.setRenderHint(QPainter::LosslessImageRendering);
+        } else if (!device.newPage()) {
+            *error = u"The printer refused page %1"_s.arg(page.number);
+            return OutputFailed;
+        }
+        const QRect area(QPoint(0, 0), device.pageLayout().paintRectPixels(dpi).size());
+        const QImage picture = render(page, area.size(), m_request.annotations);
+        if (picture.isNull()) {
+            *error = u"Out of memory for page %1"_s.arg(page.number);
+            return OutputFailed;
+        }
+        QRect at(QPoint(0, 0), picture.size());
+        at.moveCenter(area.center());
+        painter.drawImage(at.topLeft(), picture);
+    }
+    if (!painter.end()) {
+        *error = u"The job could not be finished"_s;
+        return OutputFailed;
+    }
+    return Done;
+}
