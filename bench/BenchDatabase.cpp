@@ -195,11 +195,13 @@ QList<Figure> measure(Database& db, qint64 faxes)
         Table rt(db, u"FAXRT"_s);
         rt.open();
         Figure f{u"append + post of a copy"_s};
+        // Each copy names a user of its own: a fax holds one copy per user.
+        int serial = 0;
         const std::function<void(int)> layerFn = [&](int i) {
             rt.append();
             rt.field(u"FAXID"_s).setInteger(ids[i % ids.size()]);
             rt.field(u"STATUS"_s).setString(u"A"_s);
-            rt.field(u"SHORTN"_s).setString(u"BENCH"_s);
+            rt.field(u"SHORTN"_s).setString(u"BENCH%1"_s.arg(++serial));
             rt.field(u"LONGN"_s).setString(u"Bench User"_s);
             rt.field(u"ROUTEDBY"_s).setString(u"DISPATCH"_s);
             rt.field(u"RTDATE"_s).setDate(QDate(2026, 12, 20));
@@ -208,11 +210,12 @@ QList<Figure> measure(Database& db, qint64 faxes)
         };
         auto q = handQuery(u"INSERT INTO \"FAXRT\" (\"FAXID\", \"STATUS\", \"SHORTN\", \"LONGN\", \"ROUTEDBY\", "
                            "\"RTDATE\", \"RTTIME\", \"VIEWED\", \"PRINTED\", \"PRINTCNT\", \"DELETED\", \"NOTES\") "
-                           "VALUES (?, 'A', 'HAND', 'Hand User', 'DISPATCH', '20261220', '10:00:00', '', '', 0, "
+                           "VALUES (?, 'A', ?, 'Hand User', 'DISPATCH', '20261220', '10:00:00', '', '', 0, "
                            "'', '')"_s);
         const std::function<void(int)> handFn = [&](int i) {
             exec(db, pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s);
             q->bindValue(0, ids[i % ids.size()]);
+            q->bindValue(1, u"HAND%1"_s.arg(++serial));
             q->exec();
             exec(db, u"COMMIT"_s);
         };
