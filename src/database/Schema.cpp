@@ -159,6 +159,14 @@ QList<TableDef> buildTables()
                num("PAGES", 4), chr("DEVICE", 60), chr("DRIVER", 60), chr("PTOPRINT", 60), chr("PQUEUE", 60),
                date("DATEIN"), chr("TIMEIN", 15)},
               {}});
+
+    // The fax intake's journal: one record for each spool file it stored,
+    // written in the fax's own transaction, so that a file found again after
+    // a crash is known to be stored already. FILEKEY is the file's identity
+    // (name, size, time and contents, hashed).
+    t.append({u"FAXIN"_s,
+              {chr("FILEKEY", 64), chr("FILENAME", 200), num("FAXID", 10), date("INDATE"), chr("INTIME", 15)},
+              {fieldTag("FILEKEY")}});
     return t;
 }
 
