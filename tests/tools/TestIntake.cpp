@@ -496,7 +496,7 @@ private slots:
     void killedAndRestartedStoresEachFileOnce()
     {
         const quint32 seed = qEnvironmentVariableIsSet("DORVEX_TEST_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("DORVEX_TEST_SEED"))
+                                 ? qEnvironmentVariable("DORVEX_TEST_SEED").toUInt()
                                  : QRandomGenerator::global()->generate();
         qInfo("kill loop seed %u (set DORVEX_TEST_SEED to repeat)", seed);
         QRandomGenerator random(seed);
@@ -519,6 +519,7 @@ private slots:
         const int maxRounds = 400;
         int rounds = 0;
         int roundsWithProgress = 0; // rounds in which a fax was stored or moved
+        int roundsWithFilesWaiting = 0;
         int storedLines = 0;
         int recovered = 0; // found stored but not moved after a kill
         QElapsedTimer elapsed;
@@ -526,6 +527,8 @@ private slots:
         while (rounds < minRounds || !filesIn(m_spool).isEmpty()) {
             QVERIFY2(rounds < maxRounds, "the spool did not empty");
             ++rounds;
+            if (!filesIn(m_spool).isEmpty())
+                ++roundsWithFilesWaiting;
             Service s;
             QVERIFY(startIntake(s, {}, 25));
             QTest::qWait(100 + int(random.bounded(1000)));
@@ -537,10 +540,11 @@ private slots:
             if (stored > 0)
                 ++roundsWithProgress;
         }
-        qInfo("kill loop: %d rounds of kill -9 in %.1f s, %d with faxes stored, %d faxes stored, %d found "
-              "stored but not yet moved and moved on restart",
-              rounds, double(elapsed.elapsed()) / 1000.0, roundsWithProgress, storedLines - recovered,
-              recovered);
+        qInfo(
+            "kill loop: %d rounds of kill -9 in %.1f s (%d with files waiting, %d in which faxes were stored "
+            "or moved); %d faxes stored, %d found stored but not yet moved after a kill and moved on restart",
+            rounds, double(elapsed.elapsed()) / 1000.0, roundsWithFilesWaiting, roundsWithProgress,
+            storedLines - recovered, recovered);
 
         QCOMPARE(filesIn(failed()), QStringList());
         const QStringList inDone = filesIn(done());
