@@ -297,6 +297,7 @@ bool Intake::process(const QString& name, const Seen& seen)
     try {
         stored = storedFaxId(key);
     } catch (const DbError& e) {
+        dropConnection();
         retryLater(u"the journal cannot be read: "_s + e.message());
         return true;
     }
@@ -317,6 +318,7 @@ bool Intake::process(const QString& name, const Seen& seen)
 
 qint64 Intake::storedFaxId(const QString& key)
 {
+    m_tool.open(); // again after a failure dropped the connection
     Table journal(m_tool.db(), kJournal);
     journal.open();
     journal.selectTag(u"FILEKEY"_s);
@@ -358,6 +360,7 @@ void Intake::storeFax(const QString& name, const QString& path, const QByteArray
                 m_storedHook(db, id, remoteId);
         });
     } catch (const DbError& e) {
+        dropConnection();
         logLine(Level::Error,
                 u"%1: not stored: %2; left in the spool, tried again in %3 s"_s.arg(name, e.message())
                     .arg(m_options.retryMs / 1000));
@@ -425,6 +428,14 @@ void Intake::fileAsFailed(const QString& name, const QString& message)
         return;
     }
     logLine(Level::Error, u"%1: failed: %2; moved to %3/%4 with %4.err"_s.arg(name, reason, kFailed, target));
+}
+
+// A failure may have come from a connection the server dropped: the next
+// attempt connects afresh.
+void Intake::dropConnection()
+{
+    m_tool.db().close();
+    m_tool.db().engine().setErrorCode(0);
 }
 
 void Intake::logLine(Level level, const QString& text)

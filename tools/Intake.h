@@ -87,6 +87,7 @@ private:
                   const QString& key);
     qint64 storedFaxId(const QString& key);
     void fileAsFailed(const QString& name, const QString& message);
+    void dropConnection();
     void logLine(Level level, const QString& text);
 
     AdminTool& m_tool;

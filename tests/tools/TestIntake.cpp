@@ -367,6 +367,59 @@ private slots:
         QVERIFY2(s.log.contains(u"incoming.tif: failed: "_s + reason), qPrintable(s.log));
     }
 
+    // A pipe is never opened for a blocking read: it is filed at once and
+    // the faxes behind it are still stored.
+    void pipeIsFiledWithoutWaiting()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(m_spool + u"/a-pipe.tif"_s).constData(), 0600) == 0);
+        setOld(m_spool + u"/a-pipe.tif"_s);
+        const QString path = m_dir->filePath(u"b.tif"_s);
+        QVERIFY(writeFax(path, 2, QByteArray("AFTER THE PIPE"), 41));
+        QVERIFY(deliver(path, u"b.tif"_s));
+        Service s;
+        QVERIFY(startIntake(s));
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(u"b.tif"_s)); }, 20000),
+                 qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+        QVERIFY(QFileInfo(failed(u"a-pipe.tif"_s)).exists());
+        const QString note = QString::fromUtf8(contents(failed(u"a-pipe.tif.err"_s)));
+        QVERIFY2(note.contains(u"reason: not a regular file"_s), qPrintable(note));
+        QCOMPARE(faxes().value(0).remoteId, u"AFTER THE PIPE"_s);
+    }
+
+    // While another writer holds the database, the fax cannot be stored:
+    // the file stays in the spool and is stored on a later attempt.
+    void refusedFaxStaysForALaterAttempt()
+    {
+        const QString path = m_dir->filePath(u"held.tif"_s);
+        QVERIFY(writeFax(path, 3, QByteArray("HELD UP"), 51));
+        {
+            QSqlDatabase raw = m_t->rawConnection(u"holder"_s);
+            QSqlQuery q(raw);
+            if (TestDb::usePostgres()) {
+                QVERIFY(q.exec(u"BEGIN"_s));
+                QVERIFY2(q.exec(u"LOCK TABLE \"FAXIN\" IN ACCESS EXCLUSIVE MODE"_s),
+                         qPrintable(q.lastError().text()));
+            } else {
+                QVERIFY2(q.exec(u"BEGIN EXCLUSIVE"_s), qPrintable(q.lastError().text()));
+            }
+            QVERIFY(deliver(path, u"held.tif"_s));
+            Service s;
+            QVERIFY(startIntake(s));
+            QVERIFY2(s.waitForLog(u"held.tif: "_s), qPrintable(s.log));
+            QVERIFY2(s.log.contains(u"left in the spool, tried again in 10 s"_s), qPrintable(s.log));
+            QVERIFY(QFileInfo::exists(m_spool + u"/held.tif"_s));
+            QVERIFY(q.exec(u"ROLLBACK"_s));
+            QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(u"held.tif"_s)); }, 30000),
+                     qPrintable(s.log));
+            QVERIFY(s.signalAndWait(SIGTERM));
+        }
+        QSqlDatabase::removeDatabase(u"holder"_s);
+        const QList<Fax> stored = faxes();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].storedPages, 3);
+    }
+
     void nameClashInDoneKeepsBoth()
     {
         QVERIFY(QDir().mkpath(done()));
