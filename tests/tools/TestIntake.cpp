@@ -246,6 +246,46 @@ private slots:
         m_dir.reset();
     }
 
+    void refusedStart_data()
+    {
+        QTest::addColumn<QString>("spool"); // "" for none, "missing", or "served" by another intake
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no spool given") << QString() << 2 << u"--spool DIR"_s;
+        QTest::newRow("spool that does not exist") << u"missing"_s << 1 << u"does not exist"_s;
+        QTest::newRow("spool another intake serves") << u"served"_s << 1 << u"Another intake"_s;
+    }
+
+    void refusedStart()
+    {
+        QFETCH(QString, spool);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        Service first;
+        if (spool == u"served"_s) {
+            QVERIFY(startIntake(first));
+            QVERIFY(first.waitForLog(u"taking faxes"_s));
+        }
+        QStringList args{u"intake"_s};
+        args += m_t->locationArgs();
+        if (spool == u"missing"_s)
+            args << u"--spool"_s << m_spool + u"/nowhere"_s;
+        else if (spool == u"served"_s)
+            args << u"--spool"_s << m_spool;
+        QProcess p;
+        p.start(QStringLiteral(DORVEXDB_BINARY), args);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
+        if (spool == u"served"_s) {
+            // The first one goes on undisturbed.
+            QCOMPARE(first.process.state(), QProcess::Running);
+            QVERIFY(first.signalAndWait(SIGTERM));
+            QCOMPARE(first.process.exitCode(), 0);
+        }
+    }
+
     void senderId_data()
     {
         QTest::addColumn<QString>("file");
