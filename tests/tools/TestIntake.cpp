@@ -623,7 +623,7 @@ private slots:
             if (!filesIn(m_spool).isEmpty())
                 ++roundsWithFilesWaiting;
             Service s;
-            QVERIFY(startIntake(s, {}, 25));
+            QVERIFY(startIntake(s, {}, 40));
             QTest::qWait(100 + int(random.bounded(1000)));
             QVERIFY(s.signalAndWait(SIGKILL));
             QCOMPARE(s.process.exitStatus(), QProcess::CrashExit);
@@ -661,6 +661,11 @@ private slots:
         QCOMPARE(count(u"FAXIN"_s), qint64(files));
         qInfo("kill loop: %d files in done/, %d faxes with %lld pages, each stored once", int(inDone.size()),
               int(stored.size()), pages);
+        // The server hands out each fax id once, so the ids missing below
+        // the highest are faxes whose transaction a kill rolled back.
+        if (TestDb::usePostgres())
+            qInfo("kill loop: %lld fax ids left unused by kills inside a fax's transaction",
+                  stored.constLast().id - qint64(stored.size()));
     }
 };
 
