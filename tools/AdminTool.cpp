@@ -2,6 +2,7 @@
 
 #include "DbFormat.h"
 #include "FaxTiff.h"
+#include "MasterPassword.h"
 #include "Schema.h"
 #include "SchemaCreator.h"
 #include "Table.h"
@@ -438,6 +439,16 @@ void AdminTool::removePersonnel(const QString& login)
     const QString user = userLogin(login, u"FAXEE"_s);
     if (!markWhere(u"FAXEE"_s, u"SHORTN"_s, user, [](Table&) { return true; }))
         throw DbError(u"%1 has no personnel record."_s.arg(user));
+}
+
+void AdminTool::setMasterPassword(const QString& plain)
+{
+    const ScrambleKey key = ScrambleKey::configured();
+    const MasterPassword::Problem problem = MasterPassword::check(plain);
+    if (problem != MasterPassword::Problem::None)
+        throw DbError(MasterPassword::problemText(problem) + u" Nothing was changed."_s);
+    open();
+    MasterPassword::write(*m_db, MasterPassword::scramble(plain, key));
 }
 
 namespace {

@@ -69,6 +69,12 @@ public:
     void addPersonnel(const QString& login, bool out, const QString& email);
     void removePersonnel(const QString& login);
 
+    // Sets the master password of the configuration record (MPASS) in its
+    // scrambled, stored form, with the key of the site's setting; an empty
+    // password clears it. Refuses a password the configuration dialog would
+    // refuse or MPASS cannot hold, writing nothing.
+    void setMasterPassword(const QString& plain);
+
     // Tab-separated listing with a header, marked records included.
     void dump(const QString& table, const QString& tag, QTextStream& out);
 

@@ -3,13 +3,20 @@
 #include "AdminTool.h"
 #include "Intake.h"
 #include "SampleDatabase.h"
+#include "Scrambler.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
+
+#include <termios.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +42,8 @@ Commands:
   member DATA_PATH add GROUP LOGIN | remove GROUP LOGIN
   personnel DATA_PATH add LOGIN [--out] [--email ADDRESS] | remove LOGIN
   dump DATA_PATH TABLE [--tag TAG]    list a table as tab-separated text
+  config DATA_PATH --master-password  set the master password from a line on
+                                      standard input; an empty line clears it
 
 Run "dorvexdb COMMAND --help" for the options of a command.
 )";
@@ -54,6 +63,91 @@ void expectArgs(const QStringList& args, qsizetype min, qsizetype max, const QSt
 {
     if (args.size() < min || args.size() > max)
         throw UsageError{u"expected: dorvexdb "_s + form};
+}
+
+// The master password is read from standard input only, never from the
+// command line, where other users of the machine could see it.
+void addConfigOptions(QCommandLineParser& parser)
+{
+    parser.addOption(QCommandLineOption(
+        u"master-password"_s,
+        u"set the master password from one line of standard input (not echoed on a terminal); "
+        u"an empty line clears it"_s));
+}
+
+// Turns the terminal's echo off while it lives, when standard input is one.
+class NoEcho
+{
+public:
+    NoEcho()
+    {
+        m_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0;
+        if (!m_terminal)
+            return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    ~NoEcho()
+    {
+        if (!m_terminal)
+            return;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+        std::fputs("\n", stderr); // the Enter that was not echoed
+    }
+    bool terminal() const { return m_terminal; }
+
+private:
+    bool m_terminal = false;
+    termios m_saved{};
+};
+
+// One line of standard input without its line end (LF or CR LF); blanks at
+// either end belong to the password. Nothing when the input ended before any
+// line, so that an empty input does not clear the password by accident.
+std::optional<QString> readPasswordLine()
+{
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t n = -1;
+    {
+        NoEcho noEcho;
+        if (noEcho.terminal()) {
+            std::fputs("Master password (an empty line clears it): ", stderr);
+            std::fflush(stderr);
+        }
+        n = getline(&line, &capacity, stdin);
+    }
+    std::optional<QString> text;
+    if (n >= 0) {
+        qsizetype size = n;
+        if (size > 0 && line[size - 1] == '\n')
+            --size;
+        if (size > 0 && line[size - 1] == '\r')
+            --size;
+        text = QString::fromUtf8(line, size);
+    }
+    // The typed password leaves no copy behind in this buffer.
+    if (line)
+        explicit_bzero(line, capacity);
+    std::free(line);
+    return text;
+}
+
+void runConfig(AdminTool& tool, const QCommandLineParser& parser, const QStringList& pos, QTextStream& out)
+{
+    expectArgs(pos, 0, 0, u"config DATA_PATH --master-password"_s);
+    if (!parser.isSet(u"master-password"_s))
+        throw UsageError{u"expected: dorvexdb config DATA_PATH --master-password"_s};
+    // A malformed key setting is reported before anyone types a password.
+    ScrambleKey::configured();
+    std::optional<QString> password = readPasswordLine();
+    if (!password)
+        throw DbError(u"No line on standard input; nothing was changed."_s);
+    const bool clear = password->isEmpty();
+    tool.setMasterPassword(*password);
+    password->fill(u'\0');
+    out << (clear ? "Cleared the master password.\n" : "Set the master password.\n");
 }
 
 int run(const QString& command, const QStringList& rawArgs)
@@ -82,6 +176,8 @@ int run(const QString& command, const QStringList& rawArgs)
         parser.addOption(out);
         parser.addOption(email);
     }
+    if (command == u"config"_s)
+        addConfigOptions(parser);
     QStringList args{u"dorvexdb "_s + command};
     args += rawArgs;
     if (!parser.parse(args))
@@ -162,6 +258,8 @@ int run(const QString& command, const QStringList& rawArgs)
         } else {
             throw UsageError{u"unknown action \"%1\" for %2; expected add or remove"_s.arg(verb, command)};
         }
+    } else if (command == u"config"_s) {
+        runConfig(tool, parser, pos, stdOut);
     } else if (command == u"dump"_s) {
         expectArgs(pos, 1, 1, u"dump DATA_PATH TABLE [--tag TAG]"_s);
         tool.dump(pos[0].toUpper(), parser.value(tag), stdOut);

@@ -152,6 +152,11 @@ void Database::connectServer(bool create)
     // Each lock attempt waits this long; set once for the session so a
     // post costs no extra round trip.
     exec(u"SET lock_timeout = '%1ms'"_s.arg(LockWaitMs));
+    // Table objects bind their row limits, and the server would plan a
+    // statement with a bound limit anew for each run, which costs more
+    // than the move itself. The generic plans are the index walks the
+    // statements are written for.
+    exec(u"SET plan_cache_mode = force_generic_plan"_s);
 }
 
 void Database::connectFile(bool create)
@@ -346,6 +351,7 @@ QSqlQuery& Database::prepared(const QString& sql)
 void Database::exec(const QString& sql)
 {
     QSqlQuery q(connection());
+    ++m_statementsRun;
     if (!q.exec(sql))
         fail(q, sql);
 }
@@ -356,6 +362,7 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& values)
     for (int attempt = 1;; ++attempt) {
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
+        ++m_statementsRun;
         if (q.exec())
             return q;
         // Outside a transaction a statement that waited too long for a lock
@@ -408,6 +415,7 @@ bool Database::tryLock(const QString& table, qint64 recno)
     }
     if (!isPostgres()) {
         QSqlQuery& begin = prepared(u"BEGIN IMMEDIATE"_s);
+        ++m_statementsRun;
         if (begin.exec())
             return true;
         if (isLockTimeout(begin))
@@ -415,10 +423,12 @@ bool Database::tryLock(const QString& table, qint64 recno)
         fail(begin, u"BEGIN IMMEDIATE"_s);
     }
     QSqlQuery q(connection());
+    ++m_statementsRun;
     if (!q.exec(u"BEGIN"_s))
         fail(q, u"BEGIN"_s);
     if (tryRowLock(table, recno))
         return true;
+    ++m_statementsRun;
     q.exec(u"ROLLBACK"_s);
     return false;
 }
@@ -429,6 +439,7 @@ bool Database::tryRowLock(const QString& table, qint64 recno)
         return true;
     QSqlQuery& lock = prepared(u"SELECT 1 FROM %1 WHERE \"RECNO_\" = ? FOR UPDATE"_s.arg(quote(table)));
     lock.bindValue(0, recno);
+    ++m_statementsRun;
     if (lock.exec()) {
         lock.finish();
         return true;
@@ -442,6 +453,7 @@ void Database::rollback()
 {
     m_txDepth = 0;
     QSqlQuery q(connection());
+    ++m_statementsRun;
     q.exec(u"ROLLBACK"_s);
 }
 
@@ -469,6 +481,7 @@ void Database::runLocked(const QString& table, qint64 recno, const std::function
             // the transaction stays whole meanwhile, so only the commit is
             // tried again, within the same attempts.
             QSqlQuery& commit = prepared(u"COMMIT"_s);
+            ++m_statementsRun;
             for (; !commit.exec(); ++attempt) {
                 if (attempt >= LockAttempts || !isLockTimeout(commit))
                     fail(commit, u"COMMIT"_s);

@@ -123,6 +123,10 @@ public:
     // table objects are dropped when it moves.
     quint64 writeGeneration() const { return m_writeGeneration; }
 
+    // Counts the statements sent to the engine (each one round trip on the
+    // server), so that a test can tell what a move costs.
+    quint64 statementsRun() const { return m_statementsRun; }
+
 private:
     void connect(bool create);
     void connectServer(bool create);
@@ -147,4 +151,5 @@ private:
     int m_refuseLocks = 0;
     int m_txDepth = 0;
     quint64 m_writeGeneration = 0;
+    quint64 m_statementsRun = 0;
 };

@@ -120,7 +120,10 @@ QList<TableDef> buildTables()
               {fieldTag("FAXID", true),
                // The fax id right-aligned in 10 characters, then the login name.
                exprTag("USERFAX", u"substr('          ' || \"FAXID\", -10) || \"SHORTN\""_s,
-                       u"lpad(\"FAXID\"::text, 10, ' ') || \"SHORTN\""_s, false, false)}});
+                       u"lpad(\"FAXID\"::text, 10, ' ') || \"SHORTN\""_s, false, false)},
+              // One copy per fax and recipient, also when two workstations
+              // dispatch the same fax at once: the later append is refused.
+              {{u"UX_FAXRT_COPY"_s, {u"FAXID"_s, u"SHORTN"_s}}}});
 
     t.append({u"FAXIMG"_s,
               {chr("FAXNAME", 25), blob("IMAGE"), chr("ITYPE", 10), num("IROTATE", 3), memo("ANNOT")},
@@ -163,10 +166,12 @@ QList<TableDef> buildTables()
     // The fax intake's journal: one record for each spool file it stored,
     // written in the fax's own transaction, so that a file found again after
     // a crash is known to be stored already. FILEKEY is the file's identity
-    // (name, size, time and contents, hashed).
+    // (name, size, time and contents, hashed), unique: a second fax from
+    // the same file is refused by the engine, whoever tries to store it.
     t.append({u"FAXIN"_s,
               {chr("FILEKEY", 64), chr("FILENAME", 200), num("FAXID", 10), date("INDATE"), chr("INTIME", 15)},
-              {fieldTag("FILEKEY")}});
+              {fieldTag("FILEKEY")},
+              {{u"UX_FAXIN_FILEKEY"_s, {u"FILEKEY"_s}}}});
     return t;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The definition of every table of the shared fax database: fields with their
 // types and widths, and the tags (named orders) each table offers. The admin
@@ -39,11 +40,20 @@ struct TagDef
     QString indexName(const QString& table) const;
 };
 
+// A set of fields whose values no two records of the table may share. The
+// engine refuses the write that would break it, whoever the writer is.
+struct UniqueDef
+{
+    QString name;
+    QStringList fields;
+};
+
 struct TableDef
 {
     QString alias;
     QList<FieldDef> fields;
     QList<TagDef> tags;
+    QList<UniqueDef> uniques = {};
 
     int fieldIndex(const QString& name) const; // -1 when unknown; case-insensitive
     const TagDef* tag(const QString& name) const; // nullptr when unknown; case-insensitive

@@ -1,5 +1,6 @@
 #include "SchemaCreator.h"
 
+#include "ChangeNotice.h"
 #include "Database.h"
 #include "Schema.h"
 
@@ -57,6 +58,13 @@ void createTable(Database& db, const TableDef& t)
             db.quote(tag.indexName(t.alias)), db.quote(t.alias), key,
             tag.filtered ? u" WHERE "_s + key + u" IS NOT NULL"_s : QString()));
     }
+    for (const UniqueDef& unique : t.uniques) {
+        QStringList fields;
+        for (const QString& f : unique.fields)
+            fields << db.quote(f);
+        db.exec(u"CREATE UNIQUE INDEX %1 ON %2 (%3)"_s.arg(db.quote(unique.name), db.quote(t.alias),
+                                                           fields.join(u", "_s)));
+    }
 }
 
 void create(Database& db)
@@ -68,6 +76,10 @@ void create(Database& db)
     db.transaction([&] {
         for (const TableDef& t : Schema::tables())
             createTable(db, t);
+        if (db.isPostgres()) {
+            for (const QString& sql : ChangeNotice::createSql(db))
+                db.exec(sql);
+        }
     });
 }
 

@@ -1,74 +1,15 @@
 #include "Table.h"
 
 #include "DbFormat.h"
+#include "TableValue.h"
 
-#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString rtrim(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return n == s.size() ? s : s.left(n);
-}
-
-// A non-null empty text, so that drivers bind '' rather than NULL.
-QString nonNull(const QString& s)
-{
-    return s.isNull() ? u""_s : s;
-}
-
-QVariant blankValue(const FieldDef& f)
-{
-    switch (f.type) {
-    case FieldType::Character:
-    case FieldType::Date:
-    case FieldType::Memo:
-        return u""_s;
-    case FieldType::Numeric:
-        return f.isInteger() ? QVariant(qint64(0)) : QVariant(0.0);
-    case FieldType::Logical:
-        return QVariant(qint64(0));
-    case FieldType::Blob:
-        return QByteArray("");
-    }
-    return {};
-}
-
-QVariant fromStorage(const FieldDef& f, const QVariant& v)
-{
-    if (v.isNull())
-        return blankValue(f);
-    switch (f.type) {
-    case FieldType::Character:
-    case FieldType::Date:
-        if (v.typeId() == QMetaType::QString) {
-            const QString& s = *static_cast<const QString*>(v.constData());
-            if (s.isEmpty() || !s.back().isSpace())
-                return v; // the common case: shared, not copied
-        }
-        return rtrim(v.toString());
-    case FieldType::Memo:
-        return nonNull(v.toString());
-    case FieldType::Numeric:
-        if (f.isInteger())
-            return v.typeId() == QMetaType::LongLong ? v : QVariant(v.toLongLong());
-        return v.typeId() == QMetaType::Double ? v : QVariant(v.toDouble());
-    case FieldType::Logical:
-        return QVariant(qint64(v.toLongLong() != 0 ? 1 : 0));
-    case FieldType::Blob: {
-        QByteArray b = v.toByteArray();
-        return b.isNull() ? QByteArray("") : b;
-    }
-    }
-    return v;
-}
-
-} // namespace
+using TableValue::blank;
+using TableValue::nonNull;
+using TableValue::rtrim;
 
 // ---- Field ---------------------------------------------------------------
 
@@ -248,18 +189,26 @@ void Field::setBytes(const QByteArray& value)
 
 void Field::clear()
 {
-    m_table->setValue(m_index, blankValue(def()));
+    m_table->setValue(m_index, blank(def()));
 }
 
 // ---- Table ---------------------------------------------------------------
 
+const TableDef& Table::definition(Database& db, const QString& alias, const QString& name)
+{
+    const TableDef* def = Schema::table(alias);
+    if (!def)
+        db.engine().fail(u"%1: Table '%2' not found"_s.arg(name, alias), DbError::NoTable);
+    return *def;
+}
+
 Table::Table(Database& db, const QString& alias, QString objectName, QObject* parent)
-    : QObject(parent), m_db(db), m_def(Schema::table(alias))
+    : QObject(parent), m_db(db), m_def(&definition(db, alias, objectName.isEmpty() ? alias : objectName)),
+      m_sql(db, *m_def),
+      m_cur(db, *m_def, m_sql, m_eagerFields, m_lazyFields, TableSql::Columns::Record),
+      m_raw(db, *m_def, m_sql, m_rawFields, m_lazyFields, TableSql::Columns::Direct)
 {
     setObjectName(objectName.isEmpty() ? alias : objectName);
-    if (!m_def)
-        m_db.engine().fail(u"%1: Table '%2' not found"_s.arg(name(), alias), DbError::NoTable);
-    m_table = m_db.quote(m_def->alias);
     for (int i = 0; i < m_def->fields.size(); ++i)
         (m_def->fields[i].isLazy() ? m_lazyFields : m_eagerFields).append(i);
     m_modified.resize(m_def->fields.size());
@@ -283,19 +232,18 @@ void Table::open()
     if (!m_db.tableExists(m_def->alias))
         m_db.engine().fail(u"%1: Table '%2' does not exist"_s.arg(name(), m_def->alias), DbError::NoTable);
     m_state = State::Browse;
-    m_tag = nullptr;
-    m_sql.clear();
-    blank(m_cur);
-    blank(m_raw);
+    m_sql.setTag(nullptr);
+    m_cur.blank();
+    m_raw.blank();
     first();
 }
 
 void Table::close()
 {
     m_state = State::Inactive;
-    m_sql.clear();
-    blank(m_cur);
-    blank(m_raw);
+    m_sql.dropReads();
+    m_cur.blank();
+    m_raw.blank();
 }
 
 QString Table::selectTag(const QString& tagName)
@@ -309,16 +257,14 @@ QString Table::selectTag(const QString& tagName)
         if (!t)
             m_db.engine().fail(u"%1: Tag '%2' not found"_s.arg(name(), tagName), DbError::TagNotFound);
     }
-    if (t != m_tag) {
-        m_tag = t;
-        m_sql.clear();
-        m_writeSql.clear();
+    if (t != m_sql.tag()) {
+        m_sql.setTag(t);
         m_scoped = false;
         // The current record stays current; its key in the new order is re-read.
         if (m_cur.onRecord)
-            fetchByRecno(m_cur, m_cur.recno);
+            m_cur.reread(m_cur.recno);
         if (m_raw.onRecord)
-            fetchByRecno(m_raw, m_raw.recno);
+            m_raw.reread(m_raw.recno);
     }
     return previous;
 }
@@ -347,8 +293,8 @@ QString Table::directField(const QString& fieldName)
     if (!m_rawFields.contains(i)) {
         // From now on the direct position reads this field too.
         m_rawFields.append(i);
-        m_sql.clear();
-        fetchByRecno(m_raw, m_raw.recno);
+        m_sql.dropReads();
+        m_raw.reread(m_raw.recno);
     }
     const QVariant& v = m_raw.values[i];
     if (f.type == FieldType::Numeric)
@@ -361,7 +307,7 @@ QString Table::directField(const QString& fieldName)
 const QVariant& Table::value(int index)
 {
     if (m_def->fields[index].isLazy() && !m_cur.loaded[index] && m_cur.onRecord && m_state != State::Insert)
-        loadLazy(m_cur, index);
+        m_cur.loadLazy(index);
     return m_cur.values[index];
 }
 
@@ -378,306 +324,10 @@ void Table::setValue(int index, const QVariant& storage)
     m_modified[index] = true;
 }
 
-void Table::blank(Cursor& c) const
-{
-    c.keyStale = false;
-    c.onRecord = false;
-    c.recno = 0;
-    c.marked = false;
-    c.values.resize(m_def->fields.size());
-    c.loaded.fill(false, m_def->fields.size());
-    for (int i = 0; i < m_def->fields.size(); ++i)
-        c.values[i] = blankValue(m_def->fields[i]);
-}
-
-Table::Row Table::readRow(QSqlQuery& q, const QVector<int>& fields) const
-{
-    Row r;
-    r.recno = q.value(0).toLongLong();
-    r.marked = q.value(1).toLongLong() != 0;
-    r.key = q.value(2);
-    r.values.resize(fields.size());
-    for (int j = 0; j < fields.size(); ++j)
-        r.values[j] = fromStorage(m_def->fields[fields[j]], q.value(3 + j));
-    return r;
-}
-
-void Table::fill(Cursor& c, const Row& row)
-{
-    if (c.values.size() != m_def->fields.size())
-        blank(c);
-    c.onRecord = true;
-    c.recno = row.recno;
-    c.marked = row.marked;
-    // A record that has left the tag keeps the key it had, so that a move
-    // from it goes on from where it stood.
-    c.keyStale = !row.hasKey;
-    if (row.hasKey && !row.key.isNull())
-        c.key = row.key;
-    for (int i : m_lazyFields) {
-        if (c.loaded[i]) {
-            c.values[i] = blankValue(m_def->fields[i]);
-            c.loaded[i] = false;
-        }
-    }
-    const QVector<int>& fields = fieldsOf(c);
-    for (int j = 0; j < fields.size(); ++j) {
-        const int i = fields[j];
-        c.values[i] = row.values[j];
-        c.loaded[i] = true;
-    }
-}
-
-void Table::readKey(Cursor& c)
-{
-    c.keyStale = false;
-    if (!m_tag)
-        return;
-    // Built once per tag, as the other statements are.
-    constexpr int keyStatement = 0x40000000;
-    auto sql = m_sql.find(keyStatement);
-    if (sql == m_sql.end())
-        sql = m_sql.insert(keyStatement, u"SELECT %1 FROM %2 WHERE \"RECNO_\" = ?"_s.arg(
-                                             m_db.quote(m_tag->keyColumn()), m_table));
-    QSqlQuery& q = m_db.run(sql.value(), {c.recno});
-    // A record that has left the tag keeps the key it had.
-    if (q.next() && !q.value(0).isNull())
-        c.key = q.value(0);
-    q.finish();
-}
-
-void Table::startRun(Cursor& c)
-{
-    c.learned = c.run;
-    c.run = 0;
-    c.ahead.clear();
-}
-
-void Table::keepAhead(Cursor& c, QList<Row>& rows, bool forward)
-{
-    // The first row is the current record; the rest are served in turn.
-    c.ahead = std::move(rows);
-    c.aheadNext = 1;
-    c.aheadForward = forward;
-    c.aheadGeneration = m_db.writeGeneration();
-    c.aheadTime.start();
-}
-
-void Table::loadLazy(Cursor& c, int index)
-{
-    const QString sql = u"SELECT %1 FROM %2 WHERE \"RECNO_\" = ?"_s.arg(m_db.quote(m_def->fields[index].name),
-                                                                         m_table);
-    QSqlQuery& q = m_db.run(sql, {c.recno});
-    c.values[index] = fromStorage(m_def->fields[index], q.next() ? q.value(0) : QVariant());
-    c.loaded[index] = true;
-    q.finish();
-}
-
-const QString& Table::sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scoped, int matchField)
-{
-    const bool raw = &c == &m_raw;
-    const int cacheKey = int(op) | (visibleOnly ? 0x100 : 0) | (scoped ? 0x200 : 0) | (raw ? 0x400 : 0) |
-                         ((matchField + 1) << 12);
-    auto it = m_sql.constFind(cacheKey);
-    if (it != m_sql.constEnd())
-        return it.value();
-
-    // Without a tag the record number is the key.
-    const QString key = m_tag ? m_db.quote(m_tag->keyColumn()) : u"\"RECNO_\""_s;
-    QString from = m_table;
-    // SQLite's planner may prefer another index while a table has no
-    // statistics; naming the tag's index keeps every move on it.
-    // A search scans the records' fields: the planner chooses its way.
-    if (m_tag && op != OpByRecno && !m_db.isPostgres() && matchField < 0)
-        from += u" INDEXED BY "_s + m_db.quote(m_tag->indexName(m_def->alias));
-    QStringList where;
-    if (m_tag && op != OpByRecno)
-        where << key + u" IS NOT NULL"_s;
-    if (visibleOnly && op != OpByRecno)
-        where << u"\"DELMARK_\" = 0"_s;
-    if (scoped && m_tag && op != OpByRecno)
-        where << key + u" >= ?"_s << key + u" <= ?"_s;
-    bool descending = false;
-    // A tie on the key is broken by the record number. The two halves of
-    // "after (key, recno)" are separate queries (OpNextSame, OpNextAfter):
-    // written as one OR or row-value condition the engine would scan.
-    switch (op) {
-    case OpFirst:
-        break;
-    case OpLast:
-        descending = true;
-        break;
-    case OpNextSame:
-        where << key + u" = ?"_s << u"\"RECNO_\" > ?"_s;
-        break;
-    case OpNextAfter:
-        where << key + u" > ?"_s;
-        break;
-    case OpPriorSame:
-        where << key + u" = ?"_s << u"\"RECNO_\" < ?"_s;
-        descending = true;
-        break;
-    case OpPriorBefore:
-        where << key + u" < ?"_s;
-        descending = true;
-        break;
-    case OpSeek:
-        where << key + (m_tag && m_tag->numeric ? u" = ?"_s : u" >= ?"_s);
-        break;
-    case OpByRecno:
-        where << u"\"RECNO_\" = ?"_s;
-        break;
-    }
-    if (matchField >= 0) {
-        // The field's text begins with the value, ignoring the case of A to Z
-        // (LIKE on the embedded engine, ILIKE on the server); the value's
-        // own % _ and \ are escaped, so it is only ever text.
-        where << u"%1 %2 ? ESCAPE '\\'"_s.arg(textExpression(m_def->fields[matchField]),
-                                                m_db.isPostgres() ? u"ILIKE"_s : u"LIKE"_s);
-    }
-    QString order;
-    if (op != OpByRecno) {
-        const QString dir = descending ? u" DESC"_s : QString();
-        order = m_tag ? u" ORDER BY %1%2, \"RECNO_\"%2 LIMIT ?"_s.arg(key, dir)
-                      : u" ORDER BY \"RECNO_\"%1 LIMIT ?"_s.arg(dir);
-    }
-    // Columns: record number, deletion mark, key, then the cursor's fields.
-    // A text key costs a conversion per record; runs of records read it
-    // only when a step goes on from them (see keyStale).
-    const QString columns = fieldColumns(fieldsOf(c));
-    const QString sql = u"SELECT \"RECNO_\", \"DELMARK_\", %1%2 FROM %3%4%5"_s.arg(
-        readsKey(op) ? key : u"NULL"_s, columns, from, where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s), order);
-    return m_sql.insert(cacheKey, sql).value();
-}
-
-bool Table::readsKey(Op op) const
-{
-    return !m_tag || m_tag->numeric || op == OpSeek || op == OpByRecno;
-}
-
-QString Table::fieldColumns(const QVector<int>& fields) const
-{
-    QString columns;
-    for (int i : fields)
-        columns += u", "_s + m_db.quote(m_def->fields[i].name);
-    return columns;
-}
-
-int Table::fetchRows(const Cursor& c, QList<Row>& out, Op op, bool visibleOnly, bool scoped,
-                     const QVariantList& binds, int limit, const Match& match)
-{
-    QVariantList all;
-    if (scoped && m_tag && op != OpByRecno)
-        all << m_scopeLow << m_scopeHigh;
-    all += binds;
-    if (match.field >= 0) {
-        QString pattern = match.value;
-        pattern.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
-        all << pattern + u'%';
-    }
-    if (op != OpByRecno)
-        all << limit;
-    QSqlQuery& q = m_db.run(sqlFor(c, op, visibleOnly, scoped, match.field), all);
-    const QVector<int>& fields = fieldsOf(c);
-    const bool withKey = readsKey(op);
-    out.reserve(out.size() + limit);
-    int n = 0;
-    while (q.next()) {
-        out.append(readRow(q, fields));
-        out.last().hasKey = withKey;
-        ++n;
-    }
-    q.finish();
-    return n;
-}
-
-bool Table::fetch(Cursor& c, Op op, bool visibleOnly, bool scoped, const QVariantList& binds)
-{
-    QList<Row> rows;
-    if (fetchRows(c, rows, op, visibleOnly, scoped, binds, 1) == 0)
-        return false;
-    fill(c, rows.first());
-    return true;
-}
-
-bool Table::fetchByRecno(Cursor& c, qint64 recno)
-{
-    c.ahead.clear();
-    return fetch(c, OpByRecno, false, false, {recno});
-}
-
-bool Table::edge(Cursor& c, bool top, bool visibleOnly, bool scoped)
-{
-    startRun(c);
-    QList<Row> rows;
-    if (fetchRows(c, rows, top ? OpFirst : OpLast, visibleOnly, scoped, {}, 1 + std::min(c.learned, MaxAhead)) == 0) {
-        blank(c);
-        c.key = QVariant();
-        c.eof = c.bof = true;
-        return false;
-    }
-    fill(c, rows.first());
-    keepAhead(c, rows, top);
-    c.eof = false;
-    c.bof = top;
-    return true;
-}
-
-bool Table::step(Cursor& c, bool forward, bool visibleOnly, bool scoped)
-{
-    if (!c.onRecord) {
-        // Past the last record a step back reaches the last one; an empty
-        // table, or a step on from the end, stays where it is.
-        if (forward || !c.eof || c.bof)
-            return false;
-        const bool found = edge(c, false, visibleOnly, scoped);
-        c.bof = false;
-        return found;
-    }
-    ++c.run;
-    if (c.aheadNext < c.ahead.size() && c.aheadForward == forward &&
-        c.aheadGeneration == m_db.writeGeneration() && c.aheadTime.elapsed() < AheadMaxAgeMs) {
-        fill(c, c.ahead[c.aheadNext++]);
-        c.eof = c.bof = false;
-        return true;
-    }
-    c.ahead.clear();
-    if (c.keyStale)
-        readKey(c);
-    // Expect as many more steps as the previous run took, or as many as
-    // this one has taken so far.
-    const int limit = 1 + std::clamp(std::max(c.learned - c.run, c.run - 1), 0, MaxAhead);
-    QList<Row> rows;
-    if (m_tag) {
-        const QVariant key = c.key;
-        if (fetchRows(c, rows, forward ? OpNextSame : OpPriorSame, visibleOnly, scoped, {key, c.recno}, limit) < limit)
-            fetchRows(c, rows, forward ? OpNextAfter : OpPriorBefore, visibleOnly, scoped, {key},
-                      limit - int(rows.size()));
-    } else {
-        fetchRows(c, rows, forward ? OpNextAfter : OpPriorBefore, visibleOnly, false, {c.recno}, limit);
-    }
-    if (!rows.isEmpty()) {
-        fill(c, rows.first());
-        keepAhead(c, rows, forward);
-        c.eof = c.bof = false;
-        return true;
-    }
-    if (forward) {
-        // Past the last record: no current record, number 0.
-        const QVariant key = c.key;
-        blank(c);
-        c.key = key;
-        c.eof = true;
-        c.bof = false;
-    } else {
-        c.bof = true; // stays on the first record
-    }
-    return false;
-}
-
 QVariant Table::keyParam(const QVariant& key) const
 {
-    if (m_tag && m_tag->numeric) {
+    const TagDef* tag = m_sql.tag();
+    if (tag && tag->numeric) {
         bool ok = false;
         const double d = key.toDouble(&ok);
         if (!ok)
@@ -686,33 +336,9 @@ QVariant Table::keyParam(const QVariant& key) const
             return QVariant(qint64(d));
         return QVariant(d);
     }
-    if (!m_tag)
+    if (!tag)
         return QVariant(key.toLongLong());
     return QVariant(nonNull(key.toString()));
-}
-
-bool Table::seekInto(Cursor& c, const QVariant& key, bool visibleOnly, bool scoped)
-{
-    if (!m_tag) {
-        Cursor probe = c;
-        if (!fetchByRecno(probe, key.toLongLong()) || (visibleOnly && probe.marked))
-            return false;
-        c = probe;
-        c.eof = c.bof = false;
-        return true;
-    }
-    const QVariant param = keyParam(key);
-    QList<Row> rows;
-    const int learned = c.run;
-    if (fetchRows(c, rows, OpSeek, visibleOnly, scoped, {param}, 1 + std::min(learned, MaxAhead)) == 0)
-        return false;
-    if (!m_tag->numeric && !rows.first().key.toString().startsWith(param.toString()))
-        return false;
-    startRun(c);
-    fill(c, rows.first());
-    keepAhead(c, rows, true);
-    c.eof = c.bof = false;
-    return true;
 }
 
 void Table::moved()
@@ -733,7 +359,7 @@ bool Table::first()
     requireOpen();
     if (!checkBrowse())
         return false;
-    const bool found = edge(m_cur, true, true, m_scoped);
+    const bool found = m_cur.edge(true, visible());
     moved();
     return found;
 }
@@ -743,7 +369,7 @@ bool Table::last()
     requireOpen();
     if (!checkBrowse())
         return false;
-    const bool found = edge(m_cur, false, true, m_scoped);
+    const bool found = m_cur.edge(false, visible());
     m_cur.bof = false;
     moved();
     return found;
@@ -754,7 +380,7 @@ bool Table::next()
     requireOpen();
     if (!checkBrowse())
         return false;
-    const bool found = step(m_cur, true, true, m_scoped);
+    const bool found = m_cur.step(true, visible());
     moved();
     return found;
 }
@@ -764,7 +390,7 @@ bool Table::prior()
     requireOpen();
     if (!checkBrowse())
         return false;
-    const bool found = step(m_cur, false, true, m_scoped);
+    const bool found = m_cur.step(false, visible());
     moved();
     return found;
 }
@@ -774,7 +400,7 @@ bool Table::seek(const QVariant& key)
     requireOpen();
     if (!checkBrowse())
         return false;
-    const bool found = seekInto(m_cur, key, true, m_scoped);
+    const bool found = m_cur.seek(keyParam(key), visible());
     if (found)
         moved();
     return found;
@@ -783,10 +409,9 @@ bool Table::seek(const QVariant& key)
 void Table::setScope(const QVariant& low, const QVariant& high)
 {
     requireOpen();
-    if (!m_tag)
+    if (!m_sql.tag())
         throw DbError(u"%1: A scope needs a selected tag"_s.arg(name()));
-    m_scopeLow = keyParam(low);
-    m_scopeHigh = keyParam(high);
+    m_scope = {keyParam(low), keyParam(high)};
     m_scoped = true;
     first();
 }
@@ -794,7 +419,7 @@ void Table::setScope(const QVariant& low, const QVariant& high)
 void Table::clearScope()
 {
     m_scoped = false;
-    m_scopeLow = m_scopeHigh = QVariant();
+    m_scope = {};
 }
 
 bool Table::goTo(qint64 recno)
@@ -802,11 +427,8 @@ bool Table::goTo(qint64 recno)
     requireOpen();
     if (!checkBrowse())
         return false;
-    Cursor probe = m_cur;
-    if (!fetchByRecno(probe, recno))
+    if (!m_cur.goTo(recno, false))
         return false;
-    m_cur = probe;
-    m_cur.eof = m_cur.bof = false;
     moved();
     return true;
 }
@@ -814,30 +436,10 @@ bool Table::goTo(qint64 recno)
 qint64 Table::recordCount()
 {
     requireOpen();
-    QSqlQuery& q = m_db.run(u"SELECT MAX(\"RECNO_\") FROM "_s + m_table, {});
+    QSqlQuery& q = m_db.run(m_sql.highestRecno(), {});
     const qint64 n = q.next() ? q.value(0).toLongLong() : 0;
     q.finish();
     return n;
-}
-
-QString Table::textExpression(const FieldDef& f) const
-{
-    const QString col = m_db.quote(f.name);
-    const bool pg = m_db.isPostgres();
-    switch (f.type) {
-    case FieldType::Numeric:
-        return pg ? col + u"::text"_s : u"CAST(%1 AS TEXT)"_s.arg(col);
-    case FieldType::Logical:
-        return u"(CASE WHEN %1 <> 0 THEN 'True' ELSE 'False' END)"_s.arg(col);
-    case FieldType::Date:
-        // "yyyyMMdd" as "m/d/yyyy"; an empty date is empty.
-        return pg ? u"(CASE WHEN %1 = '' THEN '' ELSE substr(%1, 5, 2)::int::text || '/' || "
-                    "substr(%1, 7, 2)::int::text || '/' || substr(%1, 1, 4) END)"_s.arg(col)
-                  : u"(CASE WHEN %1 = '' THEN '' ELSE CAST(CAST(substr(%1, 5, 2) AS INTEGER) AS TEXT) || '/' || "
-                    "CAST(CAST(substr(%1, 7, 2) AS INTEGER) AS TEXT) || '/' || substr(%1, 1, 4) END)"_s.arg(col);
-    default:
-        return col;
-    }
 }
 
 bool Table::locate(const QString& fieldName, const QString& value, bool fromNext)
@@ -848,34 +450,15 @@ bool Table::locate(const QString& fieldName, const QString& value, bool fromNext
     const int index = indexOf(fieldName);
     if (index < 0)
         m_db.engine().fail(u"%1: Field '%2' not found"_s.arg(name(), fieldName), DbError::FieldNotFound);
-    const Match match{index, value};
-    QList<Row> rows;
-    if (!fromNext || !m_cur.onRecord) {
-        if (fromNext && m_cur.eof)
-            return false; // nothing after the end
-        fetchRows(m_cur, rows, OpFirst, true, m_scoped, {}, 1, match);
-    } else {
-        if (m_cur.keyStale)
-            readKey(m_cur);
-        if (m_tag && fetchRows(m_cur, rows, OpNextSame, true, m_scoped, {m_cur.key, m_cur.recno}, 1, match) == 0)
-            fetchRows(m_cur, rows, OpNextAfter, true, m_scoped, {m_cur.key}, 1, match);
-        else if (!m_tag)
-            fetchRows(m_cur, rows, OpNextAfter, true, false, {m_cur.recno}, 1, match);
-    }
-    if (rows.isEmpty())
+    if (!m_cur.locate({index, value}, fromNext, visible()))
         return false;
-    startRun(m_cur);
-    fill(m_cur, rows.first());
-    m_cur.eof = m_cur.bof = false;
     moved();
     return true;
 }
 
 QVariant Table::currentKey()
 {
-    if (m_cur.keyStale)
-        readKey(m_cur);
-    return m_cur.key;
+    return m_cur.keyValue();
 }
 
 void Table::append()
@@ -883,7 +466,7 @@ void Table::append()
     requireOpen();
     if (!checkBrowse())
         return;
-    blank(m_cur);
+    m_cur.blank();
     m_cur.loaded.fill(true);
     m_modified.fill(false);
     m_state = State::Insert;
@@ -896,9 +479,6 @@ void Table::edit()
         return;
     if (!m_cur.onRecord)
         m_db.engine().fail(u"%1: Cannot edit: no current record"_s.arg(name()));
-    // Its place in the order before the change, for the moves after it.
-    if (m_cur.keyStale)
-        readKey(m_cur);
     m_modified.fill(false);
     m_state = State::Edit;
 }
@@ -912,24 +492,20 @@ bool Table::post()
         return false;
 
     const qint64 recno = m_cur.recno;
+    // The statements return the record's key as the engine computed it: its
+    // place in the tag for the moves after it. A record that the change took
+    // out of the tag keeps the place it had.
+    QVariant key;
     if (m_state == State::Insert) {
-        QString& sql = m_writeSql[~quint64(0)];
-        if (sql.isEmpty()) {
-            QStringList cols;
-            QStringList marks;
-            for (const FieldDef& f : m_def->fields) {
-                cols << m_db.quote(f.name);
-                marks << u"?"_s;
-            }
-            sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(m_table, cols.join(u", "_s), marks.join(u", "_s));
-            if (m_db.isPostgres())
-                sql += u" RETURNING \"RECNO_\""_s;
-        }
+        const QString& sql = m_sql.insert();
         const QVariantList values(m_cur.values.cbegin(), m_cur.values.cend());
         qint64 newRecno = 0;
         m_db.lockedWrite(m_def->alias, 0, [&] {
             QSqlQuery& q = m_db.run(sql, values);
-            newRecno = m_db.isPostgres() ? (q.next() ? q.value(0).toLongLong() : 0) : q.lastInsertId().toLongLong();
+            if (q.next()) {
+                newRecno = q.value(0).toLongLong();
+                key = q.value(1);
+            }
             q.finish();
         });
         if (newRecno <= 0)
@@ -947,24 +523,26 @@ bool Table::post()
             }
         }
         if (mask != 0) {
-            QString& sql = m_writeSql[mask];
-            if (sql.isEmpty()) {
-                QStringList sets;
-                for (int i = 0; i < m_def->fields.size(); ++i) {
-                    if (mask & (quint64(1) << i))
-                        sets << m_db.quote(m_def->fields[i].name) + u" = ?"_s;
-                }
-                sql = u"UPDATE %1 SET %2 WHERE \"RECNO_\" = ?"_s.arg(m_table, sets.join(u", "_s));
-            }
+            const QString& sql = m_sql.update(mask);
             values << recno;
-            m_db.lockedWrite(m_def->alias, recno, [&] { m_db.run(sql, values).finish(); });
+            m_db.lockedWrite(m_def->alias, recno, [&] {
+                QSqlQuery& q = m_db.run(sql, values);
+                if (q.next())
+                    key = q.value(0);
+                q.finish();
+                if (m_sql.tag() && !m_sql.updateReturnsKey()) {
+                    QSqlQuery& k = m_db.run(m_sql.keyOf(), {recno});
+                    if (k.next())
+                        key = k.value(0);
+                    k.finish();
+                }
+            });
         }
     }
+    if (!key.isNull())
+        m_cur.key = key;
     m_state = State::Browse;
-    m_cur.ahead.clear();
-    // The buffer holds the record as written. Its position in the tag is
-    // computed by the engine and read before the next step needs it.
-    m_cur.keyStale = m_tag != nullptr;
+    m_cur.dropReadAhead();
     m_cur.eof = m_cur.bof = false;
     m_modified.fill(false);
     moved();
@@ -978,10 +556,10 @@ void Table::cancel()
     m_state = State::Browse;
     m_modified.fill(false);
     if (was == State::Insert) {
-        blank(m_cur);
+        m_cur.blank();
         first();
     } else if (was == State::Edit) {
-        fetchByRecno(m_cur, m_cur.recno);
+        m_cur.reread(m_cur.recno);
         moved();
     }
 }
@@ -996,15 +574,13 @@ void Table::markDeleted()
     m_state = State::Browse;
     if (!m_cur.onRecord)
         m_db.engine().fail(u"%1: Cannot delete: no current record"_s.arg(name()));
-    if (m_cur.keyStale)
-        readKey(m_cur);
     const qint64 recno = m_cur.recno;
-    const QString sql = u"UPDATE %1 SET \"DELMARK_\" = 1 WHERE \"RECNO_\" = ?"_s.arg(m_table);
+    const QString sql = m_sql.setDeletionMark();
     m_db.lockedWrite(m_def->alias, recno, [&] { m_db.run(sql, {recno}); });
     m_cur.marked = true;
-    m_cur.ahead.clear();
-    if (!step(m_cur, true, true, m_scoped))
-        edge(m_cur, false, true, m_scoped);
+    m_cur.dropReadAhead();
+    if (!m_cur.step(true, visible()))
+        m_cur.edge(false, visible());
     moved();
 }
 
@@ -1023,7 +599,7 @@ void Table::refresh()
 {
     requireOpen();
     if (m_state == State::Browse && m_cur.onRecord)
-        fetchByRecno(m_cur, m_cur.recno);
+        m_cur.reread(m_cur.recno);
     if (m_disabled == 0)
         Q_EMIT dataSetChanged();
 }
@@ -1031,13 +607,13 @@ void Table::refresh()
 bool Table::directTop()
 {
     requireOpen();
-    return edge(m_raw, true, false, false);
+    return m_raw.edge(true, everything());
 }
 
 bool Table::directBottom()
 {
     requireOpen();
-    const bool found = edge(m_raw, false, false, false);
+    const bool found = m_raw.edge(false, everything());
     m_raw.bof = false;
     return found;
 }
@@ -1047,7 +623,7 @@ bool Table::directSkip(int count)
     requireOpen();
     bool ok = true;
     for (int i = 0; i < std::abs(count) && ok; ++i)
-        ok = step(m_raw, count > 0, false, false);
+        ok = m_raw.step(count > 0, everything());
     return ok;
 }
 
@@ -1056,10 +632,10 @@ bool Table::directSeek(const QVariant& key)
     requireOpen();
     if (!checkBrowse())
         return false;
-    const bool found = seekInto(m_raw, key, false, false);
+    const bool found = m_raw.seek(keyParam(key), everything());
     if (found) {
         // Re-synchronise the table object on the record found.
-        fetchByRecno(m_cur, m_raw.recno);
+        m_cur.reread(m_raw.recno);
         m_cur.key = m_raw.key;
         m_cur.eof = m_cur.bof = false;
         moved();

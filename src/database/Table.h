@@ -2,11 +2,11 @@
 
 #include "Database.h"
 #include "Schema.h"
+#include "TableCursor.h"
+#include "TableSql.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QVariant>
 #include <QVector>
@@ -14,14 +14,6 @@
 #include <functional>
 
 class Table;
-
-// A search condition added to a table query: the field's text begins with
-// the value (see Table::locate).
-struct TableMatch
-{
-    int field = -1;
-    QString value;
-};
 
 // One field of a table object's current record, as returned by
 // Table::field(). Reads convert the stored value to the type asked for;
@@ -57,8 +49,10 @@ private:
 
 // A table object: a cursor over one table of the fax database, in the order
 // of a selected tag (or record-number order). Every move, seek and count is
-// one or two indexed queries, so a move costs the same on a table of a
-// million records as on one of a hundred; nothing loads the whole table.
+// one indexed query (a step on the embedded engine may take two, with no
+// round trip), so a move costs the same on a table of a million records as
+// on one of a hundred; nothing loads the whole table. The moves themselves
+// are TableCursor's, their statements TableSql's.
 //
 // Records with the deletion mark are skipped by moves; the direct* calls see
 // them and move a second, independent position. A post writes only the fields
@@ -85,8 +79,8 @@ public:
 
     // Returns the previous tag name; an empty name selects record-number order.
     QString selectTag(const QString& tag);
-    QString tagName() const { return m_tag ? m_tag->name : QString(); }
-    const TagDef* tag() const { return m_tag; }
+    QString tagName() const { return m_sql.tag() ? m_sql.tag()->name : QString(); }
+    const TagDef* tag() const { return m_sql.tag(); }
 
     bool first();
     bool last();
@@ -155,92 +149,29 @@ Q_SIGNALS:
 private:
     friend class Field;
 
-    // One record as read, eager fields only.
-    struct Row
-    {
-        qint64 recno = 0;
-        bool marked = false;
-        QVariant key;
-        bool hasKey = true; // false: the key was not read with the record
-        QVector<QVariant> values;
-    };
-
-    // Read-ahead: a step fetches the records after it in one query and
-    // serves the next steps from them, as long as they are young (other
-    // workstations' changes show within AheadMaxAgeMs) and nothing was
-    // written through this database meanwhile. The batch size is learned
-    // from how far the previous run of steps went.
-    static constexpr int MaxAhead = 256;
-    static constexpr int AheadMaxAgeMs = 200;
-
-    struct Cursor
-    {
-        bool onRecord = false;
-        bool eof = true;
-        bool bof = true;
-        qint64 recno = 0;
-        bool marked = false;
-        QVariant key;
-        bool keyStale = false;    // written since read: the engine's key is read before a step
-        QVector<QVariant> values; // storage form, one per field
-        QVector<bool> loaded;     // memo and blob fields are read when asked for
-        QList<Row> ahead;         // this record and the ones after it in the step direction
-        qsizetype aheadNext = 0;  // the next of them to serve
-        bool aheadForward = true;
-        quint64 aheadGeneration = 0;
-        QElapsedTimer aheadTime;
-        int run = 0;     // steps since the last positioning
-        int learned = 0; // steps the previous run took
-    };
-
-    enum Op { OpFirst, OpLast, OpNextSame, OpNextAfter, OpPriorSame, OpPriorBefore, OpSeek, OpByRecno };
-    using Match = TableMatch;
-
+    static const TableDef& definition(Database& db, const QString& alias, const QString& name);
     void requireOpen() const;
     bool checkBrowse(); // posts a pending edit; false when cancelled
-    const QString& sqlFor(const Cursor& c, Op op, bool visibleOnly, bool scoped, int matchField = -1);
-    QString textExpression(const FieldDef& f) const;
-    bool fetch(Cursor& c, Op op, bool visibleOnly, bool scoped, const QVariantList& binds);
-    int fetchRows(const Cursor& c, QList<Row>& out, Op op, bool visibleOnly, bool scoped,
-                  const QVariantList& binds, int limit, const Match& match = {});
-    // The fields a cursor reads: all but memo and blob for the table
-    // object; for the direct position only those asked for so far.
-    const QVector<int>& fieldsOf(const Cursor& c) const { return &c == &m_raw ? m_rawFields : m_eagerFields; }
-    void fill(Cursor& c, const Row& row);
-    void keepAhead(Cursor& c, QList<Row>& rows, bool forward);
-    static void startRun(Cursor& c);
-    void readKey(Cursor& c);
-    bool fetchByRecno(Cursor& c, qint64 recno);
-    bool step(Cursor& c, bool forward, bool visibleOnly, bool scoped);
-    bool edge(Cursor& c, bool top, bool visibleOnly, bool scoped);
-    bool seekInto(Cursor& c, const QVariant& key, bool visibleOnly, bool scoped);
-    Row readRow(QSqlQuery& q, const QVector<int>& fields) const;
-    QString fieldColumns(const QVector<int>& fields) const; // ", \"F1\", \"F2\"..."
-    bool readsKey(Op op) const;
-    void blank(Cursor& c) const;
+    TableFilter visible() const { return {true, m_scoped ? &m_scope : nullptr}; }
+    static constexpr TableFilter everything() { return {false, nullptr}; }
     QVariant keyParam(const QVariant& key) const;
     const QVariant& value(int index);
     void setValue(int index, const QVariant& storage);
-    void loadLazy(Cursor& c, int index);
     void moved();
     int indexOf(const QString& name) const;
 
     Database& m_db;
     const TableDef* m_def;
-    const TagDef* m_tag = nullptr;
-    QString m_table; // quoted table name
     QVector<int> m_eagerFields; // fields read with every row
     QVector<int> m_rawFields;   // fields the direct position reads
     QVector<int> m_lazyFields;  // memo and blob fields
+    TableSql m_sql;
+    TableCursor m_cur;
+    TableCursor m_raw;
     State m_state = State::Inactive;
-    Cursor m_cur;
-    Cursor m_raw;
     QVector<bool> m_modified;
-    QVariant m_scopeLow;
-    QVariant m_scopeHigh;
+    TableScope m_scope;
     bool m_scoped = false;
     int m_disabled = 0;
     std::function<bool(Table&)> m_beforePost;
-    QHash<int, QString> m_sql;
-    QHash<quint64, QString> m_writeSql; // by the set of fields written; all ones: the insert
 };

@@ -105,15 +105,19 @@ void TestAbout::lines()
 void TestAbout::clientSizeFromCornerLabel_data()
 {
     QTest::addColumn<QRect>("corner");
+    QTest::addColumn<QSize>("client");
 
-    QTest::newRow("as built") << QRect();
-    QTest::newRow("label further out") << QRect(300, 350, 8, 13);
-    QTest::newRow("label further in") << QRect(200, 260, 20, 13);
+    // As designed the box is 276 x 324 with its frame and caption; its
+    // corner label marks a client area of 268 x 297.
+    QTest::newRow("as built") << QRect() << QSize(268, 297);
+    QTest::newRow("label further out") << QRect(300, 350, 8, 13) << QSize(308, 350);
+    QTest::newRow("label further in") << QRect(200, 260, 20, 13) << QSize(220, 260);
 }
 
 void TestAbout::clientSizeFromCornerLabel()
 {
     QFETCH(QRect, corner);
+    QFETCH(QSize, client);
 
     auto* label = child<QLabel>(u"CornerLabel"_s);
     QVERIFY(label);
@@ -121,9 +125,8 @@ void TestAbout::clientSizeFromCornerLabel()
         label->setGeometry(corner);
     QVERIFY(open());
     QVERIFY(!label->isVisible());
+    QCOMPARE(m_box->size(), client);
     QCOMPARE(m_box->size(), cornerOf(label));
-    if (!corner.isNull())
-        QCOMPARE(m_box->size(), QSize(corner.x() + corner.width(), corner.y()));
 }
 
 void TestAbout::sizedAgainOnlyAfterFirstMove()

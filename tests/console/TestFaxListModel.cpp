@@ -87,21 +87,39 @@ private Q_SLOTS:
 
     void rowsAreColouredByStatus_data()
     {
+        QTest::addColumn<bool>("ownColours");
         QTest::addColumn<int>("row");
         QTest::addColumn<QColor>("background");
         QTest::addColumn<QColor>("text");
         // Capacity 12: rows 0-3 new, 4-8 dispatched, 9-10 deleted.
-        QTest::newRow("new") << 0 << QColor(0, 0xFF, 0x40) << QColor(0x40, 0, 0x40);
-        QTest::newRow("dispatched") << 4 << QColor(Qt::yellow) << QColor(Qt::black);
-        QTest::newRow("deleted") << 10 << QColor(Qt::red) << QColor(Qt::white);
+        QTest::newRow("new") << false << 0 << QColor(0, 0xFF, 0x40) << QColor(0x40, 0, 0x40);
+        QTest::newRow("dispatched") << false << 4 << QColor(Qt::yellow) << QColor(Qt::black);
+        QTest::newRow("deleted") << false << 10 << QColor(Qt::red) << QColor(Qt::white);
+        // Colour numbers given: red in the low byte.
+        QTest::newRow("new, colours given")
+            << true << 0 << QColor(0x01, 0x02, 0x03) << QColor(0x11, 0x12, 0x13);
+        QTest::newRow("dispatched, colours given")
+            << true << 4 << QColor(0x21, 0x22, 0x23) << QColor(0x31, 0x32, 0x33);
+        QTest::newRow("deleted, colours given")
+            << true << 10 << QColor(0x41, 0x42, 0x43) << QColor(0x51, 0x52, 0x53);
     }
     void rowsAreColouredByStatus()
     {
+        QFETCH(bool, ownColours);
         QFETCH(int, row);
         QFETCH(QColor, background);
         QFETCH(QColor, text);
         FaxListModel m(*m_list);
-        m.setColours(ListColours());
+        ListColours colours;
+        if (ownColours) {
+            colours.newBack = 0x030201;
+            colours.newText = 0x131211;
+            colours.dispatchedBack = 0x232221;
+            colours.dispatchedText = 0x333231;
+            colours.deletedBack = 0x434241;
+            colours.deletedText = 0x535251;
+        }
+        m.setColours(colours);
         m.setCapacity(12);
         QCOMPARE(m.rowCount(), 11);
         QCOMPARE(m.index(row, 0).data(Qt::BackgroundRole).value<QColor>(), background);
@@ -166,8 +184,13 @@ private Q_SLOTS:
     {
         Table t(m_t->db(), u"FAXMN"_s);
         t.open();
-        for (bool ok = t.first(); ok && !t.eof(); ok = t.hasRecord())
+        // Twelve faxes: a mark that does not move on fails here instead of
+        // looping for ever.
+        int marked = 0;
+        for (t.first(); t.hasRecord() && marked <= 12; ++marked)
             t.markDeleted();
+        QCOMPARE(marked, 12);
+        QVERIFY(!t.first());
         m_list->first();
         FaxListModel m(*m_list);
         m.setCapacity(5);

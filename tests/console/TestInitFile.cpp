@@ -2,8 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +20,34 @@ void putFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Whether a new file can be made in the directory.
+bool canCreateIn(const QString& dir)
+{
+    QFile probe(dir + u"/probe"_s);
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.remove();
+    return true;
+}
+
+// The file system's immutable flag, which binds root as well (it takes the
+// right to change it, which a container may withhold). False when it could
+// not be changed.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
 }
 
 QByteArray fileBytes(const QString& path)
@@ -166,6 +200,7 @@ void TestInitFile::writeFails_data()
     QTest::newRow("directory is a file") << u"file"_s;
     QTest::newRow("file name taken by a directory") << u"taken"_s;
     QTest::newRow("read-only directory") << u"readonly"_s;
+    QTest::newRow("a directory of the kernel's") << u"kernel"_s;
 }
 
 void TestInitFile::writeFails()
@@ -180,25 +215,35 @@ void TestInitFile::writeFails()
         putFile(dir, QByteArray("a file, not a directory"));
     } else if (setup == u"taken"_s) {
         QVERIFY(QDir(base.path()).mkpath(u"program/VESTRAMO.INI"_s));
-    } else if (setup == u"readonly"_s) {
+    } else if (setup == u"kernel"_s) {
+        // Nobody, root included, makes files in a process's directory.
+        dir = u"/proc/self"_s;
+    }
+    // A read-only directory: the permission bits stop an ordinary user; root
+    // ignores them, so for root the directory is made immutable as well.
+    bool immutable = false;
+    const auto restore = qScopeGuard([&] {
+        if (immutable)
+            setImmutable(dir, false);
+        if (setup == u"readonly"_s)
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (setup == u"readonly"_s) {
         QVERIFY(QDir(base.path()).mkdir(u"program"_s));
         putFile(dir + u"/VESTRAMO.INI"_s, QByteArray("OLD\r\n\r\n"));
         QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
-        QFile probe(dir + u"/probe"_s);
-        if (probe.open(QIODevice::WriteOnly)) {
-            probe.remove();
-            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QSKIP("This user may write into read-only directories");
+        if (canCreateIn(dir)) {
+            immutable = setImmutable(dir, true);
+            if (!immutable || canCreateIn(dir))
+                QSKIP("Neither the permission bits nor the immutable flag keep this user out here");
         }
     }
 
     QString error;
     const bool written = InitFile::write(dir, u"G:\\DATA"_s, u"10.0.0.7"_s, &error);
     const bool writtenWithoutMessage = InitFile::write(dir, u"G:\\DATA"_s, u"10.0.0.7"_s, nullptr);
-    if (setup == u"readonly"_s) {
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (setup == u"readonly"_s)
         QCOMPARE(fileBytes(dir + u"/VESTRAMO.INI"_s), QByteArray("OLD\r\n\r\n"));
-    }
     QVERIFY(!written);
     QVERIFY(!writtenWithoutMessage);
     const QString path = dir + u"/VESTRAMO.INI"_s;

@@ -72,7 +72,6 @@ void TestNoIni::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_boxes.calls.clear();
-    m_boxes.beeps = 0;
     m_dialog = std::make_unique<TNoINI>(m_dir->path(), m_boxes);
 }
 

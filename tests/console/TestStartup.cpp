@@ -239,12 +239,33 @@ private Q_SLOTS:
             errors = QStringList{u"Error initializing database engine."_s};
         QVERIFY(!start());
         QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), errors);
-        QCOMPARE(m_boxes.beeps, errors.size());
+        // Each message is an error box, which sounds its own beep; start-up
+        // adds none beside it.
+        QCOMPARE(m_boxes.calls.size(), errors.size());
+        QCOMPARE(m_sound.defaultBeeps, 0);
+        QCOMPARE(m_sound.speakerBeeps, 0);
         QCOMPARE(m_ui.dialogs, dialogs);
         if (scenario == u"refused"_s)
             QCOMPARE(m_drives.connects.size(), 1); // only the first free drive is tried
         if (scenario == u"nodatabase"_s && !TestDb::usePostgres())
             QVERIFY(QDir(empty.path()).isEmpty()); // nothing was created there
+    }
+
+    // The key the master password is scrambled with is the site's setting:
+    // a malformed one ends the start instead of being guessed at.
+    void malformedScrambleKeyStopsTheStart()
+    {
+        addConfig();
+        writeInitForTestDb();
+        qputenv("DORVEX_SCRAMBLE_KEY", "1 2");
+        auto session = start();
+        qunsetenv("DORVEX_SCRAMBLE_KEY");
+        QVERIFY(!session);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{u"Error opening Dorvex data files."_s});
+        qputenv("DORVEX_SCRAMBLE_KEY", "1 2 3");
+        session = start();
+        qunsetenv("DORVEX_SCRAMBLE_KEY");
+        QVERIFY(session);
     }
 
     void dialogRepairsTheStartupFile()
@@ -330,6 +351,46 @@ private Q_SLOTS:
         QVERIFY(cf.text(u"FAXPATH"_s).endsWith(u"FAXES"_s));
         QVERIFY(cf.text(u"BACKPATH"_s).endsWith(u"BACKUP"_s));
         QVERIFY(!cf.next()); // one record
+    }
+
+    void completenessQuestion_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("faxPath"); // under the program directory
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("complete") << u"UNIT1"_s << u"LOGIN1"_s << u"FAXES"_s << false;
+        QTest::newRow("no fax server unit") << QString() << u"LOGIN1"_s << u"FAXES"_s << true;
+        QTest::newRow("no fax server login") << u"UNIT1"_s << QString() << u"FAXES"_s << true;
+        QTest::newRow("no fax path") << u"UNIT1"_s << u"LOGIN1"_s << QString() << true;
+        QTest::newRow("nothing") << QString() << QString() << QString() << true;
+    }
+    void completenessQuestion()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, login);
+        QFETCH(QString, faxPath);
+        QFETCH(bool, asked);
+        {
+            Table cf(m_t->db(), u"FAXCF"_s);
+            cf.open();
+            cf.append();
+            cf.field(u"FAXUNIT"_s).setString(unit);
+            cf.field(u"FAXLOGIN"_s).setString(login);
+            if (!faxPath.isEmpty())
+                cf.field(u"FAXPATH"_s).setString(m_programDir.filePath(faxPath));
+            QVERIFY(cf.post());
+        }
+        writeInitForTestDb();
+        m_boxes.answers = {MessageBoxes::Answer::Cancel};
+        auto session = start();
+        QCOMPARE(bool(session), !asked);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Information),
+                 asked ? QStringList{Startup::incompleteText()} : QStringList{});
+        QCOMPARE(m_boxes.calls.size(), asked ? 1 : 0);
+        // The information box is silent: start-up beeps twice before it.
+        QCOMPARE(m_sound.defaultBeeps, asked ? 2 : 0);
+        QCOMPARE(m_ui.configurations, 0);
     }
 
     void okRunsTheConfigurationAndAsksAgain()

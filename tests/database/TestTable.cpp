@@ -540,19 +540,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("fromNext");
         QTest::addColumn<qint64>("found"); // 0: not found, the table stays on fax 1
+        // The faxes each further Find Next lands on, until one finds nothing.
+        QTest::addColumn<QList<qint64>>("further");
+        using L = QList<qint64>;
         // Faxes 1..5 (RTDISPR order), senders below; the table starts on fax 1.
-        QTest::newRow("start of the text, another case") << u"SENDER"_s << u"acme"_s << false << qint64(2);
-        QTest::newRow("middle of the text is no match") << u"SENDER"_s << u"supply"_s << false << qint64(0);
-        QTest::newRow("next skips the current record") << u"SENDER"_s << u"a"_s << true << qint64(2);
-        QTest::newRow("next after a match finds the following") << u"SENDER"_s << u"acme"_s << true << qint64(2);
-        QTest::newRow("percent is only text") << u"SENDER"_s << u"100%"_s << false << qint64(4);
-        QTest::newRow("underscore is only text") << u"SENDER"_s << u"a_c"_s << false << qint64(0);
-        QTest::newRow("quote and backslash") << u"SENDER"_s << u"o'brien \\"_s << false << qint64(5);
-        QTest::newRow("hidden field: routed by") << u"ROUTEDBY"_s << u"disp"_s << false << qint64(3);
-        QTest::newRow("numeric field as text") << u"FAXID"_s << u"4"_s << false << qint64(4);
-        QTest::newRow("date field as shown") << u"RECDATE"_s << u"3/7/"_s << false << qint64(3);
-        QTest::newRow("logical field as shown") << u"ROUTED"_s << u"tr"_s << false << qint64(3);
-        QTest::newRow("empty value matches the first") << u"SENDER"_s << QString() << false << qint64(1);
+        QTest::newRow("start of the text, another case") << u"SENDER"_s << u"acme"_s << false << qint64(2) << L{3};
+        QTest::newRow("middle of the text is no match") << u"SENDER"_s << u"supply"_s << false << qint64(0) << L{};
+        QTest::newRow("next skips the current record") << u"SENDER"_s << u"a"_s << true << qint64(2) << L{3};
+        QTest::newRow("next after a match finds the following")
+            << u"SENDER"_s << u"acme"_s << true << qint64(2) << L{3};
+        QTest::newRow("percent is only text") << u"SENDER"_s << u"100%"_s << false << qint64(4) << L{};
+        QTest::newRow("underscore is only text") << u"SENDER"_s << u"a_c"_s << false << qint64(0) << L{};
+        QTest::newRow("quote and backslash") << u"SENDER"_s << u"o'brien \\"_s << false << qint64(5) << L{};
+        QTest::newRow("hidden field: routed by") << u"ROUTEDBY"_s << u"disp"_s << false << qint64(3) << L{};
+        QTest::newRow("numeric field as text") << u"FAXID"_s << u"4"_s << false << qint64(4) << L{};
+        QTest::newRow("date field as shown") << u"RECDATE"_s << u"3/7/"_s << false << qint64(3) << L{};
+        QTest::newRow("logical field as shown") << u"ROUTED"_s << u"tr"_s << false << qint64(3) << L{};
+        QTest::newRow("empty value matches the first")
+            << u"SENDER"_s << QString() << false << qint64(1) << L{2, 3, 4, 5};
     }
     void locate()
     {
@@ -560,6 +565,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(bool, fromNext);
         QFETCH(qint64, found);
+        QFETCH(QList<qint64>, further);
         Table t(db(), u"FAXMN"_s);
         t.open();
         const QStringList senders{u"Zeta"_s, u"ACME Supply"_s, u"Acme West"_s, u"100% Paper"_s,
@@ -576,11 +582,14 @@ private Q_SLOTS:
         QVERIFY(t.first());
         QCOMPARE(t.locate(field, value, fromNext), found != 0);
         QCOMPARE(t.field(u"FAXID"_s).asInteger(), found != 0 ? found : 1);
-        if (found == 2 && fromNext) {
-            // Find Next from the match goes on to the next match, then no more.
-            const bool more = t.locate(field, value, true);
-            QCOMPARE(t.field(u"FAXID"_s).asInteger(), more ? 3 : 2);
-        }
+        // Find Next goes on from the record found, never finding it again;
+        // after the last match it finds nothing and stays there.
+        QList<qint64> nextMatches;
+        for (int i = 0; i < 10 && t.locate(field, value, true); ++i)
+            nextMatches << t.field(u"FAXID"_s).asInteger();
+        QCOMPARE(nextMatches, further);
+        const qint64 last = further.isEmpty() ? (found != 0 ? found : 1) : further.last();
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), last);
     }
 
     // Records served from a run read ahead still move and change in place.
@@ -610,6 +619,153 @@ private Q_SLOTS:
         QVERIFY(t.prior());
         QCOMPARE(t.field(u"FAXID"_s).asInteger(), 2);
         QCOMPARE(ids(t), (QList<qint64>{1, 4, 5, 2}));
+    }
+
+    // The table object stands on fax 5 of RTDISPND (new faxes 8..1, newest
+    // first), reached through the read-ahead; someone else then moves fax 5
+    // out of its place. A move goes on from where fax 5 stood when it was
+    // read, not from its new place or from another record's key.
+    void moveAfterOthersMovedTheCurrentRecord_data()
+    {
+        QTest::addColumn<bool>("sameDatabase");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<QList<qint64>>("expected"); // the faxes the moves reach, to the end
+        struct Change
+        {
+            QString status;
+            const char* what;
+            QList<qint64> after;
+        };
+        const QList<Change> changes{
+            {u"C"_s, "marks it deleted", {4, 3, 2, 1}},
+            {u"D"_s, "purges it", {4, 3, 2, 1}},
+            // Fax 5 now sorts after every new fax: the moves meet it there.
+            {u"B"_s, "dispatches it", {4, 3, 2, 1, 5}},
+        };
+        for (bool same : {true, false}) {
+            const char* who = same ? "another table object" : "another workstation";
+            for (const Change& c : changes) {
+                QTest::addRow("%s %s, next", who, c.what) << same << c.status << true << c.after;
+                QTest::addRow("%s %s, prior", who, c.what) << same << c.status << false << QList<qint64>{6, 7, 8};
+            }
+        }
+    }
+    void moveAfterOthersMovedTheCurrentRecord()
+    {
+        QFETCH(bool, sameDatabase);
+        QFETCH(QString, status);
+        QFETCH(bool, forward);
+        QFETCH(QList<qint64>, expected);
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        for (int i = 1; i <= 8; ++i)
+            addFax(t, i, u"A"_s);
+        t.selectTag(u"RTDISPND"_s);
+        // Two runs over the records teach the table to read them all at once.
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(ids(t), (QList<qint64>{8, 7, 6, 5, 4, 3, 2, 1}));
+        QVERIFY(t.first());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(t.next());
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 5);
+
+        Engine otherEngine;
+        std::unique_ptr<Database> otherDb;
+        if (!sameDatabase)
+            otherDb = m_t->openAnother(otherEngine);
+        Table o(sameDatabase ? db() : *otherDb, u"FAXMN"_s);
+        o.open();
+        o.selectTag(u"FAXID"_s);
+        QVERIFY(o.seek(5));
+        o.edit();
+        o.field(u"STATUS"_s).setString(status);
+        QVERIFY(o.post());
+        if (!sameDatabase)
+            QTest::qWait(300); // what another workstation wrote shows within moments
+
+        QList<qint64> reached;
+        for (int i = 0; i < 10 && (forward ? t.next() : t.prior()); ++i)
+            reached << t.field(u"FAXID"_s).asInteger();
+        QCOMPARE(reached, expected);
+        QVERIFY(forward ? t.eof() : t.bof());
+    }
+
+    // What a move costs when the read-ahead cannot serve it: one statement,
+    // one round trip on the server. The embedded engine reads the ties of a
+    // key apart from the higher keys (no round trip there).
+    void eachMoveIsOneStatement_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<int>("embedded"); // statements on the embedded engine
+        QTest::newRow("first") << u"RTDISP"_s << u"first"_s << 1;
+        QTest::newRow("last") << u"RTDISP"_s << u"last"_s << 1;
+        QTest::newRow("next on a text tag") << u"RTDISP"_s << u"next"_s << 2;
+        QTest::newRow("prior on a text tag") << u"RTDISP"_s << u"prior"_s << 2;
+        QTest::newRow("next on a numeric tag") << u"FAXID"_s << u"next"_s << 2;
+        QTest::newRow("next in record-number order") << QString() << u"next"_s << 1;
+        QTest::newRow("next after a post") << u"RTDISP"_s << u"post, next"_s << 2;
+        QTest::newRow("next after another object moved the record") << u"RTDISP"_s << u"moved, next"_s << 2;
+        QTest::newRow("seek of a text key") << u"RTDISP"_s << u"seek"_s << 1;
+        QTest::newRow("seek of a numeric key") << u"FAXID"_s << u"seek"_s << 1;
+        QTest::newRow("find next") << u"RTDISP"_s << u"find next"_s << 2;
+    }
+    void eachMoveIsOneStatement()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, move);
+        QFETCH(int, embedded);
+        {
+            Table t(db(), u"FAXMN"_s);
+            t.open();
+            for (int i = 1; i <= 6; ++i)
+                addFax(t, i, u"A"_s, u"S%1"_s.arg(i));
+        }
+        // Statements are prepared once per connection: a first table object
+        // prepares them, a second one is measured.
+        auto cost = [&] {
+            Table t(db(), u"FAXMN"_s);
+            t.open();
+            t.selectTag(tag);
+            if (move == u"prior"_s)
+                t.last();
+            else if (move != u"first"_s && move != u"last"_s && move != u"seek"_s)
+                t.first();
+            if (move == u"post, next"_s) {
+                t.edit();
+                t.field(u"SENDER"_s).setString(u"EDITED"_s);
+                t.post();
+            } else if (move == u"moved, next"_s) {
+                Table o(db(), u"FAXMN"_s);
+                o.open();
+                o.selectTag(u"FAXID"_s);
+                o.seek(6);
+                o.edit();
+                o.field(u"STATUS"_s).setString(u"C"_s);
+                o.post();
+            }
+            const quint64 before = db().statementsRun();
+            bool found = false;
+            if (move == u"first"_s)
+                found = t.first();
+            else if (move == u"last"_s)
+                found = t.last();
+            else if (move == u"prior"_s)
+                found = t.prior();
+            else if (move == u"seek"_s)
+                found = tag == u"FAXID"_s ? t.seek(4) : t.seek(u"A9999999995"_s);
+            else if (move == u"find next"_s)
+                found = t.locate(u"SENDER"_s, u"s"_s, true);
+            else
+                found = t.next();
+            const quint64 statements = db().statementsRun() - before;
+            if (!found)
+                return -1;
+            return int(statements);
+        };
+        cost();
+        QCOMPARE(cost(), TestDb::usePostgres() ? 1 : embedded);
     }
 
     void anotherWorkstationsChangesShowOnReread()

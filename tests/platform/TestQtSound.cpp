@@ -8,6 +8,25 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A RIFF WAVE file written out field by field: mono, 8000 samples a
+// second, 16 bits, a tenth of a second of a square wave.
+QByteArray handMadeWave()
+{
+    QByteArray samples;
+    for (int i = 0; i < 800; ++i)
+        samples += (i / 10) % 2 ? QByteArray("\x00\x20", 2) : QByteArray("\x00\xe0", 2);
+    auto le32 = [](quint32 v) {
+        return QByteArray(1, char(v)) + char(v >> 8) + char(v >> 16) + char(v >> 24);
+    };
+    auto le16 = [](quint16 v) { return QByteArray(1, char(v)) + char(v >> 8); };
+    return "RIFF" + le32(quint32(36 + samples.size())) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) +
+           le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(quint32(samples.size())) + samples;
+}
+
+} // namespace
+
 // What a row puts at the path before playing it.
 enum class Made
 {
@@ -25,7 +44,7 @@ private slots:
     void initTestCase();
     void unplayableFileIsRefused_data();
     void unplayableFileIsRefused();
-    void waveFileIsPlayedWhenThereIsAudio();
+    void withoutAudioAWaveFileIsRefusedAtOnce();
     void toneWaveIsAPlainTone_data();
     void toneWaveIsAPlainTone();
     void beepsDoNotBlock();
@@ -55,7 +74,7 @@ void TestQtSound::unplayableFileIsRefused_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<Made>("made");
     QTest::addColumn<QByteArray>("content");
-    const QByteArray wave = QtSound::toneWave(440, 50);
+    const QByteArray wave = handMadeWave();
     QTest::newRow("missing") << u"missing.wav"_s << Made::Nothing << QByteArray();
     QTest::newRow("empty") << u"empty.wav"_s << Made::File << QByteArray();
     QTest::newRow("text") << u"notes.wav"_s << Made::File << QByteArray("This is not a sound.\n");
@@ -83,19 +102,21 @@ void TestQtSound::unplayableFileIsRefused()
     QTest::qWait(50);
 }
 
-void TestQtSound::waveFileIsPlayedWhenThereIsAudio()
+void TestQtSound::withoutAudioAWaveFileIsRefusedAtOnce()
 {
-    const QString path = writeFile(u"ding.wav"_s, QtSound::toneWave(660, 80));
+    // main() points the sound client at a server that does not exist, so
+    // this machine's own audio plays no part.
+    const QString path = writeFile(u"ding.wav"_s, handMadeWave());
     QVERIFY(!path.isEmpty());
     QVERIFY(QtSound::isWaveFile(path));
+    QVERIFY(!QtSound::hasAudioOutput());
 
     QtSound sound;
-    // Without an audio device (a server, CI) the file cannot play; with one it starts.
-    QCOMPARE(sound.playFile(path), QtSound::hasAudioOutput());
-    // Playing again while the first is still going replaces it.
-    QCOMPARE(sound.playFile(path), QtSound::hasAudioOutput());
-    // Loading and playing happen later; let them run (or fail) without a crash.
-    QTest::qWait(300);
+    // Refused, so that the caller sounds a plain beep instead.
+    QVERIFY(!sound.playFile(path));
+    QVERIFY(!sound.playFile(path));
+    sound.speakerBeep(); // falls back to the system beep without a crash
+    QTest::qWait(100);
 }
 
 void TestQtSound::toneWaveIsAPlainTone_data()
@@ -164,5 +185,14 @@ void TestQtSound::beepsDoNotBlock()
     QTest::qWait(200);
 }
 
-QTEST_MAIN(TestQtSound)
+int main(int argc, char** argv)
+{
+    // No sound server answers: the results above are the same on a desk
+    // with speakers and on a build server.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/dorvex-test/native");
+    QApplication app(argc, argv);
+    TestQtSound test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestQtSound.moc"

@@ -22,7 +22,8 @@
 
 // Message boxes that never show: every call is recorded, and the answer comes
 // from the queue, or the harmless default (Ok, or Yes for Yes/No) when the
-// queue is empty.
+// queue is empty. The beep before an error or a warning is the real boxes'
+// own work and is tested with them; a test here checks the kind of box.
 class FakeMessageBoxes : public MessageBoxes
 {
 public:
@@ -35,15 +36,12 @@ public:
 
     QList<Call> calls;
     QList<Answer> answers;
-    int beeps = 0; // the default beeps a real implementation would have sounded
     std::function<void(const Call&)> onAsk;
 
     Answer ask(Kind kind, Buttons buttons, const QString& text) override
     {
         const Call call{kind, buttons, text};
         calls.append(call);
-        if (kind == Kind::Error || kind == Kind::Warning)
-            ++beeps;
         if (onAsk)
             onAsk(call);
         if (!answers.isEmpty())

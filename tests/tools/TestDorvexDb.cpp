@@ -1,5 +1,6 @@
 #include "AdminTool.h"
 #include "FaxTiff.h"
+#include "MasterPassword.h"
 #include "Table.h"
 #include "TestDb.h"
 
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -952,6 +954,128 @@ private Q_SLOTS:
 
         // A second sample would overwrite a site: refused.
         QCOMPARE(tool(u"sample"_s).exitCode, 1);
+    }
+
+    // "dorvexdb config <this database> args..." with the given standard input
+    // and scramble key setting (a null one unset).
+    Result configWith(const QStringList& args, const QByteArray& input, const QByteArray& keySetting)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (keySetting.isNull())
+            env.remove(QLatin1StringView(ScrambleKey::SettingName));
+        else
+            env.insert(QLatin1StringView(ScrambleKey::SettingName), QString::fromLatin1(keySetting));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(DORVEXDB_BINARY), QStringList{u"config"_s} + m_t->locationArgs() + args);
+        p.write(input);
+        p.closeWriteChannel();
+        Result r;
+        if (!p.waitForFinished(60000))
+            return r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+private Q_SLOTS:
+    void masterPasswordFromStandardInput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("keySetting");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("stored"); // the password MPASS then holds
+
+        const QStringList flag{u"--master-password"_s};
+        const QByteArray unset;
+        const QString before = u"Before 1"_s;
+        QTest::newRow("set") << flag << QByteArray("Secret 1\n") << unset << 0
+                             << u"Set the master password."_s << u"Secret 1"_s;
+        QTest::newRow("blanks at both ends kept")
+            << flag << QByteArray("  pass word  \n") << unset << 0 << u"Set"_s << u"  pass word  "_s;
+        QTest::newRow("CR LF line end")
+            << flag << QByteArray("Secret 1\r\n") << unset << 0 << u"Set"_s << u"Secret 1"_s;
+        QTest::newRow("last line without a line end")
+            << flag << QByteArray("Secret 1") << unset << 0 << u"Set"_s << u"Secret 1"_s;
+        QTest::newRow("only the first line")
+            << flag << QByteArray("Secret 1\nsecond\n") << unset << 0 << u"Set"_s << u"Secret 1"_s;
+        QTest::newRow("Latin-1 letters typed as UTF-8")
+            << flag << u"Grüße 1\n"_s.toUtf8() << unset << 0 << u"Set"_s << u"Grüße 1"_s;
+        QTest::newRow("25 characters") << flag << QByteArray("abcdefghijklmnopqrstuvwxy\n") << unset << 0
+                                       << u"Set"_s << u"abcdefghijklmnopqrstuvwxy"_s;
+        QTest::newRow("empty line clears")
+            << flag << QByteArray("\n") << unset << 0 << u"Cleared the master password."_s << QString();
+        QTest::newRow("the site's key")
+            << flag << QByteArray("Secret 1\n") << QByteArray("513 3 5") << 0 << u"Set"_s << u"Secret 1"_s;
+        QTest::newRow("4 characters refused")
+            << flag << QByteArray("abcd\n") << unset << 1 << u"5 characters or longer"_s << before;
+        QTest::newRow("26 characters refused")
+            << flag << QByteArray("abcdefghijklmnopqrstuvwxyz\n") << unset << 1 << u"at most 25"_s << before;
+        QTest::newRow("beyond Latin-1 refused")
+            << flag << u"pass€word\n"_s.toUtf8() << unset << 1 << u"Latin-1"_s << before;
+        QTest::newRow("no input at all refused")
+            << flag << QByteArray() << unset << 1 << u"No line"_s << before;
+        QTest::newRow("malformed key setting refused")
+            << flag << QByteArray("Secret 1\n") << QByteArray("513 3") << 1 << u"DORVEX_SCRAMBLE_KEY"_s
+            << before;
+        QTest::newRow("password on the command line refused")
+            << QStringList{u"--master-password=Secret 1"_s} << QByteArray() << unset << 2
+            << u"Unexpected value"_s << before;
+        QTest::newRow("without --master-password")
+            << QStringList{} << QByteArray("Secret 1\n") << unset << 2 << u"--master-password"_s << before;
+        QTest::newRow("an argument too many") << QStringList{u"--master-password"_s, u"Secret 1"_s}
+                                              << QByteArray() << unset << 2 << u"expected"_s << before;
+    }
+    void masterPasswordFromStandardInput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, keySetting);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        m_t->create();
+        const ScrambleKey key = ScrambleKey::parse(QString::fromLatin1(keySetting)).value_or(ScrambleKey());
+        {
+            Table cf(m_t->db(), u"FAXCF"_s);
+            cf.open();
+            cf.append();
+            cf.field(u"FAXUNIT"_s).setString(u"DURUZODA-1"_s);
+            cf.field(u"MPASS"_s).setString(MasterPassword::scramble(u"Before 1"_s, key));
+            QVERIFY(cf.post());
+        }
+
+        const Result r = configWith(args, input, keySetting);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
+        QVERIFY2((r.out + r.err).contains(message), qPrintable(r.out + r.err));
+        // The password never comes back out, refused or not, wherever it was given.
+        QStringList given = QString::fromUtf8(input).split(u'\n');
+        for (const QString& arg : args)
+            given << (arg.startsWith(u"--"_s) ? arg.section(u'=', 1) : arg);
+        for (const QString& text : given) {
+            if (!text.trimmed().isEmpty())
+                QVERIFY2(!(r.out + r.err).contains(text.trimmed()), qPrintable(r.out + r.err));
+        }
+
+        const QString mpass = MasterPassword::read(m_t->db());
+        QCOMPARE(MasterPassword::unscramble(mpass, key), std::optional<QString>(stored));
+        QCOMPARE(mpass.isEmpty(), stored.isEmpty());
+        if (!keySetting.isEmpty() && exitCode == 0)
+            QVERIFY(!MasterPassword::matches(mpass, stored, ScrambleKey()));
+    }
+
+    void masterPasswordNeedsAConfigurationRecord()
+    {
+        m_t->create();
+        const Result r = configWith({u"--master-password"_s}, "Secret 1\n", QByteArray());
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(u"no configuration record"_s), qPrintable(r.err));
+        Table cf(m_t->db(), u"FAXCF"_s);
+        cf.open();
+        QVERIFY(!cf.first());
     }
 };
 

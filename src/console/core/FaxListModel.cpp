@@ -178,7 +178,9 @@ void FaxListModel::readWindowFrom(qint64 topRecno, bool topIsFirst)
 
 void FaxListModel::reload()
 {
-    readWindowFrom(m_rows.isEmpty() ? 0 : m_rows.first().recno, m_rows.isEmpty());
+    // A window showing the top of its order stays there, so that records
+    // which now sort above its first row (a new fax) come into view.
+    readWindowFrom(m_rows.isEmpty() || m_atStart ? 0 : m_rows.first().recno, m_rows.isEmpty() || m_atStart);
     Q_EMIT currentRowChanged(currentRow());
 }
 

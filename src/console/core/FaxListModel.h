@@ -43,7 +43,8 @@ public:
     int capacity() const { return m_capacity; }
 
     // Re-reads the window from its top record (the refresh), keeping the
-    // current record current.
+    // current record current and the selection; a window at the start of
+    // the order is read from the start again.
     void reload();
     // After the list table moved (a seek, a search, the toggle): shows its
     // current record, as the top row when it was outside the window.

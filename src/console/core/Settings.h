@@ -28,7 +28,7 @@ struct SystemSettings
     QString faxUnit;
     QString faxLogin;
     QString faxPass;
-    QString masterPassword; // scrambled, as stored
+    QString masterPassword; // MPASS as stored (MasterPassword's form), at most 25 characters
     bool learn = false;
     bool firstPageOnly = false;
     bool dispatcherType = false;   // DCTYPE

@@ -1,6 +1,7 @@
 #include "SettingsLoader.h"
 
 #include "Database.h"
+#include "Scrambler.h"
 #include "Table.h"
 
 #include <QDir>
@@ -63,6 +64,9 @@ int refreshInterval(qint64 seconds)
 
 SystemLoad loadSystem(Database& db, bool createFaxPath)
 {
+    // MPASS is scrambled with the site's key: a malformed key setting stops
+    // the load here rather than at the password gate.
+    ScrambleKey::configured();
     SystemLoad load;
     SystemSettings& s = load.settings;
     Table t(db, u"FAXCF"_s, u"FaxCF"_s);

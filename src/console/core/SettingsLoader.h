@@ -29,7 +29,8 @@ struct SystemLoad
     }
 };
 
-// Throws DbError when the table cannot be opened or written. createFaxPath
+// Throws DbError when the table cannot be opened or written, or when the
+// scramble key setting (ScrambleKey::configured) is malformed. createFaxPath
 // is set for a desktop installation: the fax path directory is created with
 // its parents when missing.
 SystemLoad loadSystem(Database& db, bool createFaxPath);

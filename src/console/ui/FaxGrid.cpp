@@ -1,5 +1,6 @@
 #include "FaxGrid.h"
 
+#include "DbError.h"
 #include "FaxListModel.h"
 
 #include <QHeaderView>
@@ -42,8 +43,15 @@ void FaxGrid::fitCapacity()
         return;
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     const int rows = std::max(1, viewport()->height() / rowHeight);
-    if (rows != m_model->capacity())
+    if (rows == m_model->capacity())
+        return;
+    try {
         m_model->setCapacity(rows);
+    } catch (const DbError& e) {
+        // Resizing must not end the program while the database is away:
+        // the rows come with the next refresh that reaches it.
+        qWarning("list window not re-read: %s", qPrintable(e.message()));
+    }
 }
 
 void FaxGrid::resizeEvent(QResizeEvent* event)

@@ -1,6 +1,7 @@
 #include "TFaxForm.h"
 
 #include "ConsoleIcons.h"
+#include "DatabaseWatch.h"
 #include "FaxGrid.h"
 #include "FaxListModel.h"
 #include "Help.h"
@@ -145,6 +146,15 @@ TFaxForm::TFaxForm(ConsolePlatform platform, QString programDir, QStringList arg
     applyLayout(layout);
 
     m_refreshTimer->start();
+    // Other workstations' commits wake the list at once; the timer stays.
+    m_watch = new DatabaseWatch(*m_session->db, this);
+    connect(m_watch, &DatabaseWatch::changed, this, &TFaxForm::DatabaseChanged);
+    connect(m_watch, &DatabaseWatch::lost, this, &TFaxForm::watchLost);
+    m_wakeRetry = new QTimer(this);
+    m_wakeRetry->setSingleShot(true);
+    m_wakeRetry->setInterval(DatabaseWatch::PollMs);
+    connect(m_wakeRetry, &QTimer::timeout, this, &TFaxForm::DatabaseChanged);
+    m_watch->start();
     checkNewFaxes(true);
     m_session->engine->setErrorCode(0);
     if (m_tray)
@@ -156,9 +166,10 @@ TFaxForm::TFaxForm(ConsolePlatform platform, QString programDir, QStringList arg
 
 TFaxForm::~TFaxForm()
 {
-    // The model reads through the session's database: it goes first.
-    if (m_grid)
-        m_grid->setModel(nullptr);
+    // The model reads through the session's database: it goes first, with
+    // the grid, which would otherwise re-read it while letting go of it
+    // (and a lost server connection would then throw).
+    delete m_grid;
     delete m_model;
 }
 
@@ -496,12 +507,34 @@ int TFaxForm::checkNewFaxes(bool notify)
 
 void TFaxForm::RefreshTimerTimer()
 {
+    tickAndRefresh();
+}
+
+void TFaxForm::DatabaseChanged()
+{
+    // The change stays pending until a tick has refreshed after it: not
+    // while a dialog has the list, nor inside a refresh already running
+    // (which may have read before the commit).
+    if (!tickAndRefresh() && !m_shuttingDown && m_session->list->isOpen())
+        m_wakeRetry->start();
+}
+
+void TFaxForm::watchLost()
+{
+    m_connectionNote = DatabaseWatch::lostText();
+    qWarning("%s", qPrintable(m_connectionNote));
+    if (m_statusPane->text().isEmpty())
+        setStatusText(QString());
+}
+
+bool TFaxForm::tickAndRefresh()
+{
     switch (m_flags.tick(m_session->settings.faxPath)) {
     case ListRefresh::Action::Close:
         close();
-        return;
+        return true;
     case ListRefresh::Action::Skip:
-        return;
+        return false;
     case ListRefresh::Action::Refresh:
         break;
     }
@@ -521,6 +554,7 @@ void TFaxForm::RefreshTimerTimer()
     }
     m_grid->setUpdatesEnabled(true);
     m_flags.refreshed();
+    return true;
 }
 
 // ---- sorting and searching ---------------------------------------------------
@@ -650,6 +684,8 @@ void TFaxForm::shutDown()
 {
     m_refreshTimer->stop();
     m_clockTimer->stop();
+    m_watch->stop();
+    m_wakeRetry->stop();
     currentLayout().write(m_layoutPath);
     m_session->list->close();
     m_session->count->close();
@@ -729,7 +765,7 @@ bool TFaxForm::eventFilter(QObject* watched, QEvent* event)
 
 void TFaxForm::setStatusText(const QString& text)
 {
-    m_statusPane->setText(text);
+    m_statusPane->setText(text.isEmpty() ? m_connectionNote : text);
     m_statusPane->repaint();
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class DatabaseWatch;
 class FaxGrid;
 class FaxListModel;
 class Help;
@@ -61,8 +62,14 @@ public:
     QString statusText() const;
     QString newFaxesText() const;
 
+    // The wake-up from the database: other workstations' commits.
+    DatabaseWatch* watch() const { return m_watch; }
+
     // Commands, as the tool bar, menus and keys run them.
     void RefreshTimerTimer();
+    // A commit seen by the watch: the timer's tick, run now. A tick that
+    // finds the list busy, or a refresh running, is tried again shortly.
+    void DatabaseChanged();
     void SortBtnClick();
     void FindBtnClick();
     void FindNextBtnClick();
@@ -97,7 +104,10 @@ private:
     void applySettings();
     void applyLayout(const GridLayout& layout);
     GridLayout currentLayout() const;
+    // Empty text shows the state of the connection, when it was lost.
     void setStatusText(const QString& text);
+    bool tickAndRefresh(); // false: the tick skipped its refresh
+    void watchLost();
     void showCurrent();
     void tickClock();
     void shutDown();
@@ -130,6 +140,9 @@ private:
     QLabel* m_clockPane = nullptr;
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_clockTimer = nullptr;
+    DatabaseWatch* m_watch = nullptr;
+    QTimer* m_wakeRetry = nullptr;
+    QString m_connectionNote;
     QtTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     QMenu* m_popup = nullptr;

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Schema.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+class Database;
+
+// The statements of one table object, built as text once per shape and kept
+// until the tag or the columns read change. A read returns the record
+// number (negated for a record with the deletion mark) and the key (a text
+// key on the embedded engine as its UTF-8 bytes), then the fields asked
+// for, in the selected tag's order with ties broken by the record number;
+// without a tag the record number is the key. Every value is a bound
+// parameter, in this order: the scope's low and high key, the move's own
+// values, the search pattern, the row limit.
+class TableSql
+{
+public:
+    enum class Move
+    {
+        First,
+        Last,
+        // After (key, recno) in the order: (key, recno) on the server,
+        // (recno) without a tag; on the embedded engine (key) for a higher
+        // key, after AfterTies (key, recno) for the same key.
+        After,
+        AfterTies,
+        Before, // the same, backwards
+        BeforeTies,
+        Seek,    // numeric tags: equal key; text tags: the first key at or after it (key)
+        ByRecno, // one record, in or out of the tag (recno)
+    };
+    // The field list of the table object's record, or of its direct position.
+    enum class Columns
+    {
+        Record,
+        Direct
+    };
+
+    struct Shape
+    {
+        Move move = Move::First;
+        bool visibleOnly = true; // records with the deletion mark left out
+        bool scoped = false;     // keys between the scope's low and high only
+        Columns columns = Columns::Record;
+        int matchField = -1; // the field whose text must begin with a pattern
+    };
+
+    TableSql(Database& db, const TableDef& def);
+
+    void setTag(const TagDef* tag); // drops every statement
+    const TagDef* tag() const { return m_tag; }
+    void dropReads(); // the fields a position reads have changed
+
+    const QString& select(const Shape& shape, const QVector<int>& fields);
+    // Whether a step from (key, recno) is the two statements AfterTies and
+    // After (BeforeTies and Before) rather than one.
+    bool splitsSteps() const { return m_tag && !m_server; }
+    // One memo or blob field of one record (recno).
+    QString lazyField(int field) const;
+    QString highestRecno() const;
+    // Every field, in the order of the definition; returns the new record
+    // number and its key.
+    const QString& insert();
+    // The fields whose bits are set in mask, then the record number; on the
+    // server it returns the record's key when a tag is selected.
+    const QString& update(quint64 mask);
+    // SQLite runs an UPDATE with RETURNING at twice the cost of the update
+    // and a read of the key (keyOf) together, with no round trip to save.
+    bool updateReturnsKey() const { return m_tag && m_server; }
+    // The key of one record (recno).
+    const QString& keyOf();
+    QString setDeletionMark() const;
+
+private:
+    QString keyColumn() const;
+    QString textExpression(const FieldDef& f) const;
+
+    Database& m_db;
+    const bool m_server;
+    const TableDef& m_def;
+    const TagDef* m_tag = nullptr;
+    QString m_table; // quoted
+    QHash<int, QString> m_reads;
+    QHash<quint64, QString> m_writes; // by the set of fields written; all ones: the insert
+    QString m_keyOf;
+};

@@ -1,0 +1,147 @@
+#include "Purge.h"
+
+#include "Database.h"
+#include "ListRefresh.h"
+#include "MessageBoxes.h"
+#include "Sound.h"
+#include "Table.h"
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+Purge::Purge(Database& db, Table& list, Table& pages, ListRefresh& flags, MessageBoxes& boxes, Sound& sound,
+             PurgeUi& ui)
+    : m_db(db), m_list(list), m_pages(pages), m_flags(flags), m_boxes(boxes), m_sound(sound), m_ui(ui)
+{
+}
+
+QString Purge::pageName(const QString& faxName, int page)
+{
+    return faxName + u'.' + QString::number(page).rightJustified(3, u'0');
+}
+
+Purge::Result Purge::run()
+{
+    m_sound.defaultBeep();
+    if (m_flags.timerGuard)
+        return Result::Skipped;
+    m_flags.timerGuard = true;
+    if (!m_boxes.confirm(confirmText())) {
+        m_flags.timerGuard = false;
+        return Result::Skipped;
+    }
+
+    m_flags.listBusy = true;
+    m_ui.setStatusText(progressText());
+    m_list.disableControls();
+    m_ui.setBusyCursor(true);
+    m_ui.processMessages();
+
+    const auto cleanUp = [this] {
+        m_ui.setPurgeFull(false);
+        m_list.first();
+        m_list.refresh();
+        if (m_list.controlsDisabled())
+            m_list.enableControls();
+        m_flags.listBusy = false;
+        m_ui.setBusyCursor(false);
+        m_ui.setStatusText(QString());
+        m_flags.timerGuard = false;
+    };
+    Result result = Result::Failed;
+    try {
+        result = purge();
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+    return result;
+}
+
+void Purge::write(Table& table)
+{
+    if (m_beforeWrite)
+        m_beforeWrite(table.def().alias);
+    table.post();
+}
+
+Purge::Result Purge::purge()
+{
+    m_purged = 0;
+    Engine& engine = m_db.engine();
+    auto faxMain = std::make_unique<Table>(m_db, u"FAXMN"_s, u"FaxMain"_s);
+    try {
+        faxMain->open();
+        faxMain->selectTag(u"RTDELETED"_s);
+        faxMain->first();
+    } catch (const DbError&) {
+        m_boxes.error(faxMainFailedText());
+        engine.setErrorCode(0);
+        return Result::Failed;
+    }
+    engine.setErrorCode(0);
+    auto faxRT = std::make_unique<Table>(m_db, u"FAXRT"_s, u"FaxRT"_s);
+    try {
+        faxRT->open();
+        faxRT->selectTag(u"FAXID"_s);
+        faxRT->first();
+    } catch (const DbError&) {
+        faxMain.reset();
+        m_boxes.error(faxRTFailedText());
+        engine.setErrorCode(0);
+        return Result::Failed;
+    }
+
+    while (!faxMain->eof()) {
+        if (!faxMain->first())
+            break;
+        faxRT->first();
+        // A blank fax id reads as 0 here.
+        const qint64 faxId = faxMain->field(u"FAXID"_s).asInteger();
+        if (faxId == 0)
+            break;
+
+        if (faxRT->seek(faxId)) {
+            do {
+                faxRT->edit();
+                faxRT->field(u"STATUS"_s).setString(u"D"_s);
+                write(*faxRT);
+            } while (faxRT->next() && faxRT->field(u"FAXID"_s).asInteger() == faxId);
+        }
+
+        const QString faxName = faxMain->text(u"FAXNAME"_s);
+        const qint64 pages = faxMain->field(u"PAGES"_s).asInteger();
+        for (int n = 1; n <= pages; ++n) {
+            const QString name = pageName(faxName, n);
+            // The seek finds a key that begins with the name: page 100's
+            // look-up must not take page 1000.
+            if (!m_pages.seek(name) || m_pages.text(u"FAXNAME"_s) != name)
+                continue;
+            try {
+                m_pages.edit();
+                m_pages.field(u"IMAGE"_s).setBytes("0");
+                write(m_pages);
+                if (m_beforeWrite)
+                    m_beforeWrite(m_pages.def().alias);
+                m_pages.markDeleted();
+            } catch (...) {
+                // The page table is the list window's and outlives the
+                // purge: a refused write must not be posted by its next move.
+                if (m_pages.state() == Table::State::Edit)
+                    m_pages.cancel();
+                throw;
+            }
+        }
+
+        faxMain->edit();
+        faxMain->field(u"STATUS"_s).setString(u"D"_s);
+        write(*faxMain);
+        ++m_purged;
+    }
+    faxRT.reset();
+    faxMain.reset();
+    engine.setErrorCode(0);
+    return Result::Completed;
+}
