@@ -55,13 +55,11 @@ QString AdminTool::faxNameFor(qint64 faxId)
     return u"FAX%1"_s.arg(faxId, 8, 10, QChar(u'0'));
 }
 
-namespace {
-
-// Reads one page file whole. Only a regular file is read: a FIFO would block
-// and a device such as /dev/zero never ends. The file is opened without
-// blocking and checked on the open descriptor, so nothing can be put in its
-// place between the check and the read.
-QByteArray readPageFile(const QString& name)
+// Only a regular file is read: a FIFO would block and a device such as
+// /dev/zero never ends. The file is opened without blocking and checked on
+// the open descriptor, so nothing can be put in its place between the check
+// and the read.
+QByteArray AdminTool::readPageFile(const QString& name)
 {
     const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -101,6 +99,8 @@ QByteArray readPageFile(const QString& name)
     }
 }
 
+namespace {
+
 bool withinPageSize(const QSize& size)
 {
     return size.width() > 0 && size.height() > 0 && size.width() <= FaxTiff::kMaxDimension &&
@@ -114,66 +114,71 @@ QList<AdminTool::PageImage> AdminTool::readPageFiles(const QStringList& files, Q
     if (files.isEmpty())
         throw DbError(u"No page files given."_s);
     QList<PageImage> pages;
-    for (const QString& name : files) {
-        const QByteArray data = readPageFile(name);
-        if (FaxTiff::isTiff(data)) {
-            QString error;
-            QString damage;
-            const QList<FaxTiff::FaxPage> tiffPages = FaxTiff::readPages(data, &error, &damage);
-            if (tiffPages.isEmpty())
-                throw DbError(u"%1: not a readable TIFF: %2"_s.arg(name, error));
-            for (qsizetype i = 0; i < tiffPages.size(); ++i) {
-                const FaxTiff::FaxPage& p = tiffPages[i];
-                if (p.damagedRows > 0 && warnings) {
-                    *warnings
-                        << u"%1: page %2: %3 of %4 rows damaged or missing; kept as decoded, missing rows white"_s
-                               .arg(name)
-                               .arg(i + 1)
-                               .arg(p.damagedRows)
-                               .arg(p.image.height());
-                }
-                const QByteArray g4 = FaxTiff::writeG4Page(p.image, p.xDpi, p.yDpi, &error);
-                if (g4.isEmpty())
-                    throw DbError(u"%1: %2"_s.arg(name, error));
-                pages.append({g4, u"TIF"_s});
+    for (const QString& name : files)
+        pages += pagesOf(name, readPageFile(name), warnings);
+    return pages;
+}
+
+QList<AdminTool::PageImage> AdminTool::pagesOf(const QString& name, const QByteArray& data,
+                                               QStringList* warnings)
+{
+    QList<PageImage> pages;
+    if (FaxTiff::isTiff(data)) {
+        QString error;
+        QString damage;
+        const QList<FaxTiff::FaxPage> tiffPages = FaxTiff::readPages(data, &error, &damage);
+        if (tiffPages.isEmpty())
+            throw DbError(u"%1: not a readable TIFF: %2"_s.arg(name, error));
+        for (qsizetype i = 0; i < tiffPages.size(); ++i) {
+            const FaxTiff::FaxPage& p = tiffPages[i];
+            if (p.damagedRows > 0 && warnings) {
+                *warnings
+                    << u"%1: page %2: %3 of %4 rows damaged or missing; kept as decoded, missing rows white"_s
+                           .arg(name)
+                           .arg(i + 1)
+                           .arg(p.damagedRows)
+                           .arg(p.image.height());
             }
-            if (!damage.isEmpty() && warnings)
-                *warnings << u"%1: %2"_s.arg(name, damage);
-            continue;
+            const QByteArray g4 = FaxTiff::writeG4Page(p.image, p.xDpi, p.yDpi, &error);
+            if (g4.isEmpty())
+                throw DbError(u"%1: %2"_s.arg(name, error));
+            pages.append({g4, u"TIF"_s});
         }
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        static const QHash<QByteArray, QString> types{{"png", u"PNG"_s}, {"jpeg", u"JPG"_s}, {"jpg", u"JPG"_s},
-                                                      {"gif", u"GIF"_s}, {"bmp", u"BMP"_s}, {"tga", u"TGA"_s}};
-        QByteArray format = QImageReader::imageFormat(&buffer).toLower();
-        // A TGA file has no signature: its name tells.
-        if (format.isEmpty() && QFileInfo(name).suffix().compare(u"tga"_s, Qt::CaseInsensitive) == 0)
-            format = "tga";
-        const auto type = types.constFind(format);
-        if (type == types.constEnd())
-            throw DbError(u"%1: not a fax page image (TIFF, PNG, JPEG, GIF, BMP or TGA)"_s.arg(name));
-        // The whole picture must decode; the file is stored as it is.
-        buffer.seek(0);
-        QImageReader reader(&buffer, format);
-        const auto refuseSize = [&](const QSize& size) {
-            return DbError(
-                u"%1: the image is %2 x %3 pixels; a page may have at most %4 on a side"_s.arg(name)
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg(FaxTiff::kMaxDimension));
-        };
-        // Checked before decoding, when the header tells, so that no memory
-        // is spent on a forged size.
-        if (reader.size().isValid() && !withinPageSize(reader.size()))
-            throw refuseSize(reader.size());
-        const QImage image = reader.read();
-        if (image.isNull())
-            throw DbError(u"%1: the image cannot be read: %2"_s.arg(name, reader.errorString()));
-        if (!withinPageSize(image.size()))
-            throw refuseSize(image.size());
-        pages.append({data, type.value()});
+        if (!damage.isEmpty() && warnings)
+            *warnings << u"%1: %2"_s.arg(name, damage);
+        return pages;
     }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    static const QHash<QByteArray, QString> types{{"png", u"PNG"_s}, {"jpeg", u"JPG"_s}, {"jpg", u"JPG"_s},
+                                                  {"gif", u"GIF"_s}, {"bmp", u"BMP"_s},  {"tga", u"TGA"_s}};
+    QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+    // A TGA file has no signature: its name tells.
+    if (format.isEmpty() && QFileInfo(name).suffix().compare(u"tga"_s, Qt::CaseInsensitive) == 0)
+        format = "tga";
+    const auto type = types.constFind(format);
+    if (type == types.constEnd())
+        throw DbError(u"%1: not a fax page image (TIFF, PNG, JPEG, GIF, BMP or TGA)"_s.arg(name));
+    // The whole picture must decode; the file is stored as it is.
+    buffer.seek(0);
+    QImageReader reader(&buffer, format);
+    const auto refuseSize = [&](const QSize& size) {
+        return DbError(u"%1: the image is %2 x %3 pixels; a page may have at most %4 on a side"_s.arg(name)
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(FaxTiff::kMaxDimension));
+    };
+    // Checked before decoding, when the header tells, so that no memory
+    // is spent on a forged size.
+    if (reader.size().isValid() && !withinPageSize(reader.size()))
+        throw refuseSize(reader.size());
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw DbError(u"%1: the image cannot be read: %2"_s.arg(name, reader.errorString()));
+    if (!withinPageSize(image.size()))
+        throw refuseSize(image.size());
+    pages.append({data, type.value()});
     return pages;
 }
 
@@ -224,7 +229,8 @@ qint64 AdminTool::allocateServerFaxId()
     }
 }
 
-qint64 AdminTool::ingest(const QString& remoteId, const QList<PageImage>& pages, const QDateTime& receivedAt)
+qint64 AdminTool::ingest(const QString& remoteId, const QList<PageImage>& pages, const QDateTime& receivedAt,
+                         const std::function<void(qint64 faxId)>& alsoWrite)
 {
     open();
     // On the server only the id is taken one at a time: the fax's rows are
@@ -264,6 +270,8 @@ qint64 AdminTool::ingest(const QString& remoteId, const QList<PageImage>& pages,
             if (m_pageStored)
                 m_pageStored(i + 1);
         }
+        if (alsoWrite)
+            alsoWrite(faxId);
     };
     // It starts afresh when a lock timeout rolled it back.
     m_db->transaction(store, true);

@@ -44,11 +44,19 @@ public:
     // (if not null) gets one line for each such page, naming the file, the
     // page and the rows. Throws DbError naming a file that gives no page.
     static QList<PageImage> readPageFiles(const QStringList& files, QStringList* warnings = nullptr);
+    // One page file read whole, on the terms of readPageFiles(); throws DbError.
+    static QByteArray readPageFile(const QString& name);
+    // The pages of one file's contents, as readPageFiles() makes them.
+    static QList<PageImage> pagesOf(const QString& name, const QByteArray& data, QStringList* warnings = nullptr);
 
     // Stores a received fax with its pages, all or nothing; returns the new
-    // fax id. Ingests in parallel get distinct ids.
+    // fax id. Ingests in parallel get distinct ids. alsoWrite, when given,
+    // runs inside the fax's transaction after its pages, with the new id:
+    // what it writes is stored with the fax or not at all. It may run more
+    // than once when a lock timeout starts the transaction afresh.
     qint64 ingest(const QString& remoteId, const QList<PageImage>& pages,
-                  const QDateTime& receivedAt = QDateTime::currentDateTime());
+                  const QDateTime& receivedAt = QDateTime::currentDateTime(),
+                  const std::function<void(qint64 faxId)>& alsoWrite = {});
     // Test seam: called inside the ingest's transaction after each page.
     void setPageStoredHook(std::function<void(int page)> hook) { m_pageStored = std::move(hook); }
 

@@ -1,6 +1,7 @@
 // dorvexdb: the administrator's tool for a Dorvex fax database.
 //   dorvexdb COMMAND DATA_PATH [--server ADDRESS] [options] [arguments]
 #include "AdminTool.h"
+#include "Intake.h"
 #include "SampleDatabase.h"
 #include "Scrambler.h"
 
@@ -33,6 +34,9 @@ Commands:
   sample DATA_PATH                    create a complete sample site
   ingest DATA_PATH --remote-id ID FILE...
                                       store a received fax, print its id
+  intake DATA_PATH --spool DIR [--remote-id ID]
+                                      store every fax file put into DIR,
+                                      until SIGTERM or SIGINT
   user DATA_PATH add LOGIN FULL_NAME | remove LOGIN
   group DATA_PATH add GROUP | remove GROUP
   member DATA_PATH add GROUP LOGIN | remove GROUP LOGIN
@@ -159,7 +163,12 @@ int run(const QString& command, const QStringList& rawArgs)
     QCommandLineOption tag(u"tag"_s, u"list in the order of this tag"_s, u"TAG"_s);
     QCommandLineOption out(u"out"_s, u"the person is out of the office"_s);
     QCommandLineOption email(u"email"_s, u"e-mail address used while out of the office"_s, u"ADDRESS"_s);
-    if (command == u"ingest"_s)
+    QCommandLineOption spool(u"spool"_s, u"the spool directory the fax files are put into"_s, u"DIR"_s);
+    if (command == u"intake"_s) {
+        remoteId.setDescription(u"the sender's id for a file that names none"_s);
+        parser.addOption(spool);
+    }
+    if (command == u"ingest"_s || command == u"intake"_s)
         parser.addOption(remoteId);
     if (command == u"dump"_s)
         parser.addOption(tag);
@@ -204,6 +213,21 @@ int run(const QString& command, const QStringList& rawArgs)
             err() << "dorvexdb: warning: " << warning << "\n";
         err().flush();
         stdOut << tool.ingest(parser.value(remoteId), pages) << "\n";
+    } else if (command == u"intake"_s) {
+        expectArgs(pos, 0, 0, u"intake DATA_PATH --spool DIR [--remote-id ID]"_s);
+        if (parser.value(spool).isEmpty())
+            throw UsageError{u"expected: dorvexdb intake DATA_PATH --spool DIR [--remote-id ID]"_s};
+        Intake::Options options;
+        options.spoolDir = parser.value(spool);
+        options.fallbackRemoteId = parser.value(remoteId);
+        options.testDelayMs = qEnvironmentVariableIntValue("DORVEX_INTAKE_TEST_DELAY_MS");
+        StopSignals stopSignals;
+        Intake intake(tool, options, err());
+        QObject::connect(&stopSignals, &StopSignals::stopRequested, &intake, &Intake::stop);
+        QObject::connect(&intake, &Intake::finished, QCoreApplication::instance(), &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        intake.start();
+        return QCoreApplication::exec();
     } else if (command == u"user"_s || command == u"group"_s || command == u"member"_s ||
                command == u"personnel"_s) {
         const QString verb = pos.isEmpty() ? QString() : pos.takeFirst();

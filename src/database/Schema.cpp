@@ -162,6 +162,16 @@ QList<TableDef> buildTables()
                num("PAGES", 4), chr("DEVICE", 60), chr("DRIVER", 60), chr("PTOPRINT", 60), chr("PQUEUE", 60),
                date("DATEIN"), chr("TIMEIN", 15)},
               {}});
+
+    // The fax intake's journal: one record for each spool file it stored,
+    // written in the fax's own transaction, so that a file found again after
+    // a crash is known to be stored already. FILEKEY is the file's identity
+    // (name, size, time and contents, hashed), unique: a second fax from
+    // the same file is refused by the engine, whoever tries to store it.
+    t.append({u"FAXIN"_s,
+              {chr("FILEKEY", 64), chr("FILENAME", 200), num("FAXID", 10), date("INDATE"), chr("INTIME", 15)},
+              {fieldTag("FILEKEY")},
+              {{u"UX_FAXIN_FILEKEY"_s, {u"FILEKEY"_s}}}});
     return t;
 }
 

@@ -956,3 +956,45 @@ QByteArray FaxTiff::writeG4Page(const QImage& image, double xDpi, double yDpi, Q
         return fail(tr("Could not finish the TIFF file: %1").arg(handle.errorText()));
     return output;
 }
+
+FaxTiff::ReceiveInfo FaxTiff::readReceiveInfo(const QByteArray& tiffData)
+{
+    ReceiveInfo info;
+    if (!isTiff(tiffData) || directoryChainLoops(tiffData))
+        return info;
+    TiffHandle handle(tiffData);
+    if (!handle.open("rm"))
+        return info;
+    TIFF* tif = handle.tiff();
+    for (int page = 0; page < kMaxPages; ++page) {
+        if (page == 0) {
+            const char* text = nullptr;
+            if (TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text) && text)
+                info.description = QString::fromLatin1(text).trimmed();
+        }
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        // Asking another codec's page for these tags only earns a warning.
+        if (compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+            compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW) {
+            uint32_t bad = 0;
+            if (TIFFGetField(tif, TIFFTAG_BADFAXLINES, &bad)) {
+                info.hasBadLineTags = true;
+                info.badLines += bad;
+            }
+            uint32_t consecutive = 0;
+            if (TIFFGetField(tif, TIFFTAG_CONSECUTIVEBADFAXLINES, &consecutive)) {
+                info.hasBadLineTags = true;
+                info.consecutiveBadLines = std::max<qint64>(info.consecutiveBadLines, consecutive);
+            }
+            uint16_t clean = 0;
+            if (TIFFGetField(tif, TIFFTAG_CLEANFAXDATA, &clean)) {
+                info.hasBadLineTags = true;
+                info.cleanFaxData = std::max(info.cleanFaxData, int(clean));
+            }
+        }
+        if (!TIFFReadDirectory(tif))
+            break;
+    }
+    return info;
+}

@@ -75,4 +75,19 @@ public:
 
     // True when the data starts with a classic or BigTIFF header signature.
     static bool isTiff(const QByteArray& data);
+
+    // What a fax server records about a received fax in its TIFF file: the
+    // calling station's id in ImageDescription, and per page the bad-line
+    // tags of a Class F file (BadFaxLines, CleanFaxData,
+    // ConsecutiveBadFaxLines), which libtiff reads on fax-coded pages only.
+    struct ReceiveInfo
+    {
+        QString description;            // the first page's ImageDescription, trimmed
+        bool hasBadLineTags = false;    // any page carries one of the three tags
+        qint64 badLines = 0;            // BadFaxLines summed over the pages
+        qint64 consecutiveBadLines = 0; // the largest ConsecutiveBadFaxLines
+        int cleanFaxData = -1;          // the worst CleanFaxData (0 clean, 1 regenerated, 2 unclean); -1 none
+    };
+    // Reads those tags from every page; damage only ends the reading early.
+    static ReceiveInfo readReceiveInfo(const QByteArray& tiffData);
 };

@@ -1,0 +1,673 @@
+#include "TestDb.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <tiffio.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+// The fax intake service as a site runs it: `dorvexdb intake` over a spool
+// directory, started, stopped and killed as a process. Run once per engine.
+class TestIntake : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct BadLines
+    {
+        uint32_t bad = 0;
+        uint16_t clean = 0;
+        uint32_t consecutive = 0;
+    };
+
+    struct Fax
+    {
+        qint64 id = 0;
+        QString remoteId;
+        int pages = 0;
+        QString faxName;
+        int storedPages = 0; // FAXIMG records named after the fax, in order .001 ...
+    };
+
+    // The service process with everything it has logged so far.
+    struct Service
+    {
+        QProcess process;
+        QString log;
+
+        void readLog() { log += QString::fromUtf8(process.readAllStandardError()); }
+        bool waitForLog(const QString& text, int timeoutMs = 20000)
+        {
+            return QTest::qWaitFor(
+                [&] {
+                    readLog();
+                    return log.contains(text);
+                },
+                timeoutMs);
+        }
+        // Sends the signal and waits for the end; false when it did not end.
+        bool signalAndWait(int signal, int timeoutMs = 20000)
+        {
+            ::kill(pid_t(process.processId()), signal);
+            const bool ended = process.waitForFinished(timeoutMs);
+            readLog();
+            return ended;
+        }
+    };
+
+    std::unique_ptr<TestDb> m_t;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_spool;
+    int m_connections = 0;
+
+    QString done(const QString& name = {}) const { return m_spool + u"/done/"_s + name; }
+    QString failed(const QString& name = {}) const { return m_spool + u"/failed/"_s + name; }
+
+    // Starts the intake on the test database; a positive delay widens the
+    // windows inside a fax's storage for the kill loop.
+    bool startIntake(Service& s, const QStringList& extra = {}, int testDelayMs = 0)
+    {
+        QStringList args{u"intake"_s};
+        args += m_t->locationArgs();
+        args << u"--spool"_s << m_spool;
+        args += extra;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"JOURNAL_STREAM"_s);
+        if (testDelayMs > 0)
+            env.insert(u"DORVEX_INTAKE_TEST_DELAY_MS"_s, QString::number(testDelayMs));
+        s.process.setProcessEnvironment(env);
+        s.process.start(QStringLiteral(DORVEXDB_BINARY), args);
+        return s.process.waitForStarted();
+    }
+
+    // A G3 fax of `pages` pages as a fax server writes it: ImageDescription
+    // on the first page when given, the bad-line tags on a page when given.
+    static bool writeFax(const QString& path, int pages, const std::optional<QByteArray>& description,
+                         quint32 seed, const QList<std::optional<BadLines>>& badLines = {})
+    {
+        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+        if (!tif)
+            return false;
+        const uint32_t width = 432;
+        const uint32_t rows = 160;
+        QRandomGenerator random(seed);
+        bool ok = true;
+        for (int page = 0; page < pages && ok; ++page) {
+            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISWHITE));
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_CCITTFAX3));
+            TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, uint32_t(0));
+            TIFFSetField(tif, TIFFTAG_FILLORDER, uint16_t(FILLORDER_LSB2MSB));
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows);
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, 204.0);
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, 98.0);
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+            TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pages));
+            if (page == 0 && description)
+                TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description->constData());
+            if (const std::optional<BadLines> b = badLines.value(page)) {
+                TIFFSetField(tif, TIFFTAG_BADFAXLINES, b->bad);
+                TIFFSetField(tif, TIFFTAG_CLEANFAXDATA, b->clean);
+                TIFFSetField(tif, TIFFTAG_CONSECUTIVEBADFAXLINES, b->consecutive);
+            }
+            for (uint32_t y = 0; y < rows && ok; ++y) {
+                uchar row[width / 8] = {};
+                if (y % 8 < 3) {
+                    for (uchar& byte : row)
+                        byte = uchar(random.bounded(256)) & uchar(random.bounded(256));
+                }
+                ok = TIFFWriteScanline(tif, row, y, 0) >= 0;
+            }
+            ok = ok && TIFFWriteDirectory(tif);
+        }
+        TIFFClose(tif);
+        return ok;
+    }
+
+    static void setOld(const QString& path)
+    {
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    }
+
+    // Puts a file into the spool the way fax servers do: written under a
+    // dot-name the intake ignores, then renamed in. The file was written a
+    // while ago, so the intake takes it at its second look.
+    bool deliver(const QString& from, const QString& name)
+    {
+        const QString part = m_spool + u"/."_s + name + u".part"_s;
+        if (!QFile::copy(from, part))
+            return false;
+        setOld(part);
+        return QFile::rename(part, m_spool + u'/' + name);
+    }
+
+    QString writeFile(const QString& name, const QByteArray& data)
+    {
+        const QString path = m_dir->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+            return {};
+        return path;
+    }
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QStringList filesIn(const QString& dir) const
+    {
+        return QDir(dir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // Every fax that is not marked, with the page records stored for it.
+    QList<Fax> faxes()
+    {
+        const QString name = u"check%1"_s.arg(++m_connections);
+        QList<Fax> all;
+        {
+            QSqlDatabase raw = m_t->rawConnection(name);
+            QSqlQuery q(raw);
+            if (!q.exec(u"SELECT \"FAXID\", \"REMOTEID\", \"PAGES\", \"FAXNAME\" FROM \"FAXMN\" "
+                        "WHERE \"DELMARK_\" = 0 ORDER BY \"FAXID\""_s))
+                qWarning("%s", qPrintable(q.lastError().text()));
+            while (q.next())
+                all.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
+                            q.value(3).toString(), 0});
+            QSqlQuery img(raw);
+            img.prepare(u"SELECT \"FAXNAME\" FROM \"FAXIMG\" WHERE \"DELMARK_\" = 0 AND \"FAXNAME\" LIKE ? "
+                        "ORDER BY \"FAXNAME\""_s);
+            for (Fax& fax : all) {
+                img.addBindValue(fax.faxName + u".%"_s);
+                img.exec();
+                int n = 0;
+                while (img.next()) {
+                    if (img.value(0).toString() == fax.faxName + u".%1"_s.arg(n + 1, 3, 10, QChar(u'0')))
+                        ++n;
+                    else
+                        n = -1000; // a stray page record
+                }
+                fax.storedPages = n;
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return all;
+    }
+
+    qint64 count(const QString& table)
+    {
+        const QString name = u"check%1"_s.arg(++m_connections);
+        qint64 n = -1;
+        {
+            QSqlDatabase raw = m_t->rawConnection(name);
+            QSqlQuery q(raw);
+            if (q.exec(u"SELECT COUNT(*) FROM \"%1\" WHERE \"DELMARK_\" = 0"_s.arg(table)) && q.next())
+                n = q.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return n;
+    }
+
+private slots:
+    void init()
+    {
+        DORVEX_REQUIRE_ENGINE();
+        m_t = std::make_unique<TestDb>();
+        m_t->create();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_spool = m_dir->filePath(u"spool"_s);
+        QVERIFY(QDir().mkpath(m_spool));
+    }
+
+    void cleanup()
+    {
+        m_t.reset();
+        m_dir.reset();
+    }
+
+    void refusedStart_data()
+    {
+        QTest::addColumn<QString>("spool"); // "" for none, "missing", or "served" by another intake
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no spool given") << QString() << 2 << u"--spool DIR"_s;
+        QTest::newRow("spool that does not exist") << u"missing"_s << 1 << u"does not exist"_s;
+        QTest::newRow("spool another intake serves") << u"served"_s << 1 << u"Another intake"_s;
+    }
+
+    void refusedStart()
+    {
+        QFETCH(QString, spool);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        Service first;
+        if (spool == u"served"_s) {
+            QVERIFY(startIntake(first));
+            QVERIFY(first.waitForLog(u"taking faxes"_s));
+        }
+        QStringList args{u"intake"_s};
+        args += m_t->locationArgs();
+        if (spool == u"missing"_s)
+            args << u"--spool"_s << m_spool + u"/nowhere"_s;
+        else if (spool == u"served"_s)
+            args << u"--spool"_s << m_spool;
+        QProcess p;
+        p.start(QStringLiteral(DORVEXDB_BINARY), args);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
+        if (spool == u"served"_s) {
+            // The first one goes on undisturbed.
+            QCOMPARE(first.process.state(), QProcess::Running);
+            QVERIFY(first.signalAndWait(SIGTERM));
+            QCOMPARE(first.process.exitCode(), 0);
+        }
+    }
+
+    void senderId_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("extraArgs");
+        QTest::addColumn<QString>("remoteId");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("logged");
+
+        const QStringList fallBack{u"--remote-id"_s, u"FALLBACK"_s};
+        QTest::newRow("ImageDescription names the sender")
+            << u"described"_s << fallBack << u"+49 30 5550100"_s << 2 << u"(from the file)"_s;
+        QTest::newRow("padded ImageDescription is trimmed")
+            << u"padded"_s << fallBack << u"ACME LEGAL"_s << 1 << u"\"ACME LEGAL\""_s;
+        QTest::newRow("no ImageDescription: the fall-back")
+            << u"plain"_s << fallBack << u"FALLBACK"_s << 3 << u"(fall-back)"_s;
+        QTest::newRow("blank ImageDescription: the fall-back")
+            << u"blank"_s << fallBack << u"FALLBACK"_s << 1 << u"(fall-back)"_s;
+        QTest::newRow("neither: no remote id") << u"plain"_s << QStringList{} << QString() << 3 << u"\"\""_s;
+        QTest::newRow("bad-line tags are logged") << u"badlines"_s << fallBack << u"NOISY LINE"_s << 3
+                                                  << u"bad lines 15, at most 5 in a row, data unclean"_s;
+        QTest::newRow("a PNG page: the fall-back")
+            << u"png"_s << fallBack << u"FALLBACK"_s << 1 << u"1 page, remote id \"FALLBACK\""_s;
+    }
+
+    void senderId()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, extraArgs);
+        QFETCH(QString, remoteId);
+        QFETCH(int, pages);
+        QFETCH(QString, logged);
+
+        QString name = file + u".tif"_s;
+        const QString path = m_dir->filePath(name);
+        if (file == u"described"_s) {
+            QVERIFY(writeFax(path, pages, QByteArray("+49 30 5550100"), 1));
+        } else if (file == u"padded"_s) {
+            QVERIFY(writeFax(path, pages, QByteArray("   ACME LEGAL  "), 2));
+        } else if (file == u"plain"_s) {
+            QVERIFY(writeFax(path, pages, std::nullopt, 3));
+        } else if (file == u"blank"_s) {
+            QVERIFY(writeFax(path, pages, QByteArray("    "), 4));
+        } else if (file == u"badlines"_s) {
+            // Three pages: the tags on the first and the last only.
+            QVERIFY(writeFax(path, pages, QByteArray("NOISY LINE"), 5,
+                             {BadLines{12, 1, 5}, std::nullopt, BadLines{3, 2, 2}}));
+        } else {
+            name = u"scan.png"_s;
+            QImage image(300, 200, QImage::Format_Mono);
+            image.fill(0);
+            QVERIFY(image.save(m_dir->filePath(name)));
+        }
+        QVERIFY(deliver(m_dir->filePath(name), name));
+
+        Service s;
+        QVERIFY(startIntake(s, extraArgs));
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(name)); }, 20000), qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+
+        const QList<Fax> stored = faxes();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].remoteId, remoteId);
+        QCOMPARE(stored[0].pages, pages);
+        QCOMPARE(stored[0].storedPages, pages);
+        QCOMPARE(contents(done(name)), contents(m_dir->filePath(name)));
+        const QStringList lines = s.log.split(u'\n', Qt::SkipEmptyParts).filter(name);
+        QCOMPARE(lines.size(), 1); // one line per fax
+        QVERIFY2(lines[0].contains(u"stored as fax %1"_s.arg(stored[0].id)), qPrintable(lines[0]));
+        QVERIFY2(lines[0].contains(logged), qPrintable(lines[0]));
+    }
+
+    void failedFileGetsANote_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("earlierFailure");
+        QTest::addColumn<QString>("reason");
+        const QByteArray tiffHead("II*\0\x08\0\0\0\x01\0\xff\xff", 12);
+        QTest::newRow("text file") << QByteArray("no fax here\n") << false << u"not a fax page image"_s;
+        QTest::newRow("empty file") << QByteArray() << false << u"not a fax page image"_s;
+        QTest::newRow("TIFF cut short in its directory") << tiffHead << false << u"not a readable TIFF"_s;
+        QTest::newRow("same name as an earlier failure")
+            << QByteArray("again\n") << true << u"not a fax page image"_s;
+    }
+
+    void failedFileGetsANote()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, earlierFailure);
+        QFETCH(QString, reason);
+
+        const QString name = u"incoming.tif"_s;
+        QString target = name;
+        if (earlierFailure) {
+            // Left by an earlier run: kept as it is, the new one beside it.
+            QVERIFY(QDir().mkpath(failed()));
+            QFile old(failed(name));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("earlier");
+            old.close();
+            target = u"incoming-2.tif"_s;
+        }
+        QVERIFY(deliver(writeFile(name, data), name));
+
+        Service s;
+        QVERIFY(startIntake(s, {u"--remote-id"_s, u"X"_s}));
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(failed(target)); }, 20000),
+                 qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+
+        QCOMPARE(contents(failed(target)), data);
+        const QString note = QString::fromUtf8(contents(failed(target + u".err"_s)));
+        QVERIFY2(note.contains(u"file: incoming.tif\n"_s), qPrintable(note));
+        QVERIFY2(note.contains(u"reason: "_s + reason), qPrintable(note));
+        if (earlierFailure)
+            QCOMPARE(contents(failed(name)), QByteArray("earlier"));
+        QVERIFY(filesIn(m_spool).isEmpty());
+        QVERIFY(filesIn(done()).isEmpty());
+        QCOMPARE(count(u"FAXMN"_s), 0);
+        QVERIFY2(s.log.contains(u"incoming.tif: failed: "_s + reason), qPrintable(s.log));
+    }
+
+    // A pipe is never opened for a blocking read: it is filed at once and
+    // the faxes behind it are still stored.
+    void pipeIsFiledWithoutWaiting()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(m_spool + u"/a-pipe.tif"_s).constData(), 0600) == 0);
+        setOld(m_spool + u"/a-pipe.tif"_s);
+        const QString path = m_dir->filePath(u"b.tif"_s);
+        QVERIFY(writeFax(path, 2, QByteArray("AFTER THE PIPE"), 41));
+        QVERIFY(deliver(path, u"b.tif"_s));
+        Service s;
+        QVERIFY(startIntake(s));
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(u"b.tif"_s)); }, 20000),
+                 qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+        QVERIFY(QFileInfo(failed(u"a-pipe.tif"_s)).exists());
+        const QString note = QString::fromUtf8(contents(failed(u"a-pipe.tif.err"_s)));
+        QVERIFY2(note.contains(u"reason: not a regular file"_s), qPrintable(note));
+        QCOMPARE(faxes().value(0).remoteId, u"AFTER THE PIPE"_s);
+    }
+
+    // While another writer holds the database, the fax cannot be stored:
+    // the file stays in the spool and is stored on a later attempt.
+    void refusedFaxStaysForALaterAttempt()
+    {
+        const QString path = m_dir->filePath(u"held.tif"_s);
+        QVERIFY(writeFax(path, 3, QByteArray("HELD UP"), 51));
+        {
+            QSqlDatabase raw = m_t->rawConnection(u"holder"_s);
+            QSqlQuery q(raw);
+            if (TestDb::usePostgres()) {
+                QVERIFY(q.exec(u"BEGIN"_s));
+                QVERIFY2(q.exec(u"LOCK TABLE \"FAXIN\" IN ACCESS EXCLUSIVE MODE"_s),
+                         qPrintable(q.lastError().text()));
+            } else {
+                QVERIFY2(q.exec(u"BEGIN EXCLUSIVE"_s), qPrintable(q.lastError().text()));
+            }
+            QVERIFY(deliver(path, u"held.tif"_s));
+            Service s;
+            QVERIFY(startIntake(s));
+            QVERIFY2(s.waitForLog(u"held.tif: "_s), qPrintable(s.log));
+            QVERIFY2(s.log.contains(u"left in the spool, tried again in 10 s"_s), qPrintable(s.log));
+            QVERIFY(QFileInfo::exists(m_spool + u"/held.tif"_s));
+            QVERIFY(q.exec(u"ROLLBACK"_s));
+            QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(u"held.tif"_s)); }, 30000),
+                     qPrintable(s.log));
+            QVERIFY(s.signalAndWait(SIGTERM));
+        }
+        QSqlDatabase::removeDatabase(u"holder"_s);
+        const QList<Fax> stored = faxes();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].storedPages, 3);
+    }
+
+    void nameClashInDoneKeepsBoth()
+    {
+        QVERIFY(QDir().mkpath(done()));
+        QFile old(done(u"fax.tif"_s));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("stored last week");
+        old.close();
+
+        const QString first = m_dir->filePath(u"first.tif"_s);
+        const QString second = m_dir->filePath(u"second.tif"_s);
+        QVERIFY(writeFax(first, 2, QByteArray("FIRST"), 11));
+        QVERIFY(writeFax(second, 3, QByteArray("SECOND"), 12));
+        Service s;
+        QVERIFY(startIntake(s));
+        QVERIFY(deliver(first, u"fax.tif"_s));
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(u"fax-2.tif"_s)); }, 20000),
+                 qPrintable(s.log));
+        // A second file of the same name, later.
+        QVERIFY(deliver(second, u"fax.tif"_s));
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(u"fax-3.tif"_s)); }, 20000),
+                 qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+
+        QCOMPARE(contents(done(u"fax.tif"_s)), QByteArray("stored last week"));
+        QCOMPARE(contents(done(u"fax-2.tif"_s)), contents(first));
+        QCOMPARE(contents(done(u"fax-3.tif"_s)), contents(second));
+        const QList<Fax> stored = faxes();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].remoteId, u"FIRST"_s);
+        QCOMPARE(stored[1].remoteId, u"SECOND"_s);
+        QCOMPARE(stored[1].storedPages, 3);
+    }
+
+    void fileBeingWrittenIsNotTaken()
+    {
+        const QString whole = m_dir->filePath(u"whole.tif"_s);
+        QVERIFY(writeFax(whole, 4, QByteArray("SLOW WRITER"), 21));
+        const QByteArray data = contents(whole);
+        Service s;
+        QVERIFY(startIntake(s));
+        QVERIFY(s.waitForLog(u"taking faxes"_s));
+
+        // Written in place, a piece every 400 ms: the file is never left
+        // unchanged for two seconds until it is complete.
+        const QString path = m_spool + u"/slow.tif"_s;
+        const int pieces = 8;
+        for (int i = 0; i < pieces; ++i) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            const qsizetype from = data.size() * i / pieces;
+            const qsizetype to = data.size() * (i + 1) / pieces;
+            f.write(data.mid(from, to - from));
+            f.close();
+            QTest::qWait(400);
+            QVERIFY2(QFileInfo::exists(path), qPrintable(s.log));
+        }
+        QTest::qWait(1000);
+        QVERIFY2(QFileInfo::exists(path), "taken within a second of its last change");
+        QCOMPARE(count(u"FAXMN"_s), 0);
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(u"slow.tif"_s)); }, 20000),
+                 qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+        const QList<Fax> stored = faxes();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].storedPages, 4);
+        QCOMPARE(contents(done(u"slow.tif"_s)), data);
+    }
+
+    void stopSignalFinishesTheFaxInProgress_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void stopSignalFinishesTheFaxInProgress()
+    {
+        QFETCH(int, signal);
+        const int files = 20;
+        for (int i = 0; i < files; ++i) {
+            const QString path = m_dir->filePath(u"f%1.tif"_s.arg(i));
+            QVERIFY(writeFax(path, 4, "S" + QByteArray::number(i), quint32(100 + i)));
+            QVERIFY(deliver(path, u"f%1.tif"_s.arg(i)));
+        }
+        Service s;
+        QVERIFY(startIntake(s, {}, 30));
+        QVERIFY2(s.waitForLog(u"stored as fax"_s), qPrintable(s.log));
+        QVERIFY(s.signalAndWait(signal));
+        QCOMPARE(s.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(s.process.exitCode(), 0);
+        QVERIFY2(s.log.trimmed().endsWith(u"stopped"_s), qPrintable(s.log));
+
+        // Stopped between faxes: each fax stored is in done/, and no file
+        // left in the spool was stored.
+        const QStringList left = filesIn(m_spool);
+        const QStringList moved = filesIn(done());
+        QVERIFY2(!left.isEmpty(), "the stop came only after every fax");
+        QCOMPARE(left.size() + moved.size(), files);
+        QCOMPARE(count(u"FAXMN"_s), moved.size());
+        QCOMPARE(count(u"FAXIN"_s), moved.size());
+        QCOMPARE(s.log.count(u"stored as fax"_s), moved.size());
+    }
+
+    void journalTableIsAddedToAnOlderDatabase()
+    {
+        {
+            QSqlDatabase raw = m_t->rawConnection(u"drop"_s);
+            QSqlQuery q(raw);
+            QVERIFY2(q.exec(u"DROP TABLE \"FAXIN\""_s), qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(u"drop"_s);
+        const QString path = m_dir->filePath(u"a.tif"_s);
+        QVERIFY(writeFax(path, 1, QByteArray("OLDER"), 31));
+        QVERIFY(deliver(path, u"a.tif"_s));
+        Service s;
+        QVERIFY(startIntake(s));
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(u"a.tif"_s)); }, 20000),
+                 qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+        QCOMPARE(count(u"FAXIN"_s), 1);
+        QCOMPARE(faxes().value(0).remoteId, u"OLDER"_s);
+    }
+
+    // Killed at random moments and started again, the intake stores each
+    // file exactly once: every file ends in done/ under its own name, every
+    // fax has all its pages, and no file gives two faxes.
+    void killedAndRestartedStoresEachFileOnce()
+    {
+        const quint32 seed = qEnvironmentVariableIsSet("DORVEX_TEST_SEED")
+                                 ? qEnvironmentVariable("DORVEX_TEST_SEED").toUInt()
+                                 : QRandomGenerator::global()->generate();
+        qInfo("kill loop seed %u (set DORVEX_TEST_SEED to repeat)", seed);
+        QRandomGenerator random(seed);
+
+        const int files = 60;
+        QHash<QString, int> pagesOf;         // remote id -> pages
+        QHash<QString, QByteArray> original; // name -> contents
+        for (int i = 0; i < files; ++i) {
+            const QString name = u"fax%1.tif"_s.arg(i, 3, 10, QChar(u'0'));
+            const QString sender = u"LOOP %1"_s.arg(i, 3, 10, QChar(u'0'));
+            const int pages = 3 + int(random.bounded(3));
+            const QString path = m_dir->filePath(name);
+            QVERIFY(writeFax(path, pages, sender.toLatin1(), random.generate()));
+            pagesOf.insert(sender, pages);
+            original.insert(name, contents(path));
+            QVERIFY(deliver(path, name));
+        }
+
+        const int minRounds = 50;
+        const int maxRounds = 400;
+        int rounds = 0;
+        int roundsWithProgress = 0; // rounds in which a fax was stored or moved
+        int roundsWithFilesWaiting = 0;
+        int storedLines = 0;
+        int recovered = 0; // found stored but not moved after a kill
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (rounds < minRounds || !filesIn(m_spool).isEmpty()) {
+            QVERIFY2(rounds < maxRounds, "the spool did not empty");
+            ++rounds;
+            if (!filesIn(m_spool).isEmpty())
+                ++roundsWithFilesWaiting;
+            Service s;
+            QVERIFY(startIntake(s, {}, 40));
+            QTest::qWait(100 + int(random.bounded(1000)));
+            QVERIFY(s.signalAndWait(SIGKILL));
+            QCOMPARE(s.process.exitStatus(), QProcess::CrashExit);
+            const int stored = int(s.log.count(u"stored as fax"_s));
+            recovered += int(s.log.count(u"already stored as fax"_s));
+            storedLines += stored;
+            if (stored > 0)
+                ++roundsWithProgress;
+        }
+        qInfo(
+            "kill loop: %d rounds of kill -9 in %.1f s (%d with files waiting, %d in which faxes were stored "
+            "or moved); %d faxes stored, %d found stored but not yet moved after a kill and moved on restart",
+            rounds, double(elapsed.elapsed()) / 1000.0, roundsWithFilesWaiting, roundsWithProgress,
+            storedLines - recovered, recovered);
+
+        QCOMPARE(filesIn(failed()), QStringList());
+        const QStringList inDone = filesIn(done());
+        QCOMPARE(inDone.size(), files);
+        for (const QString& name : inDone)
+            QVERIFY2(original.value(name) == contents(done(name)), qPrintable(name));
+        const QList<Fax> stored = faxes();
+        QCOMPARE(stored.size(), files);
+        QSet<QString> senders;
+        for (const Fax& fax : stored) {
+            QVERIFY2(pagesOf.contains(fax.remoteId), qPrintable(fax.remoteId));
+            QVERIFY2(!senders.contains(fax.remoteId), qPrintable(u"stored twice: "_s + fax.remoteId));
+            senders.insert(fax.remoteId);
+            QCOMPARE(fax.pages, pagesOf.value(fax.remoteId));
+            QCOMPARE(fax.storedPages, fax.pages);
+        }
+        qint64 pages = 0;
+        for (const int n : std::as_const(pagesOf))
+            pages += n;
+        QCOMPARE(count(u"FAXIMG"_s), pages); // no page of a fax rolled back
+        QCOMPARE(count(u"FAXIN"_s), qint64(files));
+        qInfo("kill loop: %d files in done/, %d faxes with %lld pages, each stored once", int(inDone.size()),
+              int(stored.size()), pages);
+        // The server hands out each fax id once, so the ids missing below
+        // the highest are faxes whose transaction a kill rolled back.
+        if (TestDb::usePostgres())
+            qInfo("kill loop: %lld fax ids left unused by kills inside a fax's transaction",
+                  stored.constLast().id - qint64(stored.size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIntake)
+#include "TestIntake.moc"
