@@ -186,12 +186,16 @@ functions=$(cut -d, -f2 <<<"$hints")
 [ -n "$functions" ] && (((flags & 1) && !(functions & 0x21))) ||
     fail "the window does not ask the window manager for no close button (_MOTIF_WM_HINTS $hints)"
 echo "window manager hints: $hints"
-# openbox offers a close anyway; Alt+F4 is its close.
-xdotool windowactivate --sync "$window" key alt+F4
+# openbox offers a close anyway; Alt+F4 is its close. On a busy machine the
+# key can reach the window before the window manager has given it the focus,
+# so it is pressed again while the window stays up.
 mapState() { xwininfo -id "$window" | awk '/Map State:/ { print $3 }'; }
-for i in $(seq 1 50); do
-    [ "$(mapState)" = IsViewable ] || break
-    sleep 0.1
+for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$window" key alt+F4 || true
+    for i in $(seq 1 50); do
+        [ "$(mapState)" = IsViewable ] || break 2
+        sleep 0.1
+    done
 done
 [ "$(mapState)" != IsViewable ] || fail "the window manager's close left the window shown"
 kill -0 "$console" 2>/dev/null || fail "the window manager's close ended the console"
