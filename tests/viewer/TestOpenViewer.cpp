@@ -63,7 +63,7 @@ public:
     }
 
     bool load(const QString& tag, qint64 recno) override { return session.open(tag, recno); }
-    void exec() override
+    void runModal() override
     {
         if (m_whileShown)
             m_whileShown(session);

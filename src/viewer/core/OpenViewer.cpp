@@ -53,7 +53,7 @@ OpenViewer::Outcome OpenViewer::run(const WindowFactory& createWindow)
         return Outcome::LoadFailed;
     }
 
-    window->exec();
+    window->runModal();
 
     const qint64 shown = window->faxRecno();
     if (shown > 0)

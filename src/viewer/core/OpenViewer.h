@@ -38,7 +38,7 @@ public:
     // Maximizes, opens the fax cursor in the list's order on the list's
     // fax and shows its first page fitted. False or DbError: it failed.
     virtual bool load(const QString& listTag, qint64 listRecno) = 0;
-    virtual void exec() = 0; // modal, until the viewer closes
+    virtual void runModal() = 0; // until the viewer closes
     virtual qint64 faxRecno() = 0;
     virtual void closeFaxCursor() = 0;
 };
