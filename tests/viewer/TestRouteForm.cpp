@@ -8,9 +8,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -298,6 +300,50 @@ private Q_SLOTS:
         img.selectTag(u"FAXNAME"_s);
         QVERIFY(img.seek(faxName(1) + u".001"_s));
         QCOMPARE(img.field(u"ANNOT"_s).asString(), byExit ? AnnotationText::write({line}) : QString());
+    }
+
+    void editingTakesTheMouseAndTheRightClick()
+    {
+        auto form = openOn(1);
+        QVERIFY(form);
+        PageView* view = form->pageView();
+        QSignalSpy changes(&form->session().annotations(), &AnnotationDocument::changeDone);
+        // Outside editing a drag on a page that fits draws nothing.
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(view->viewport(), QPoint(200, 150));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(200, 150));
+        QCOMPARE(form->session().annotations().count(), 0);
+
+        form->action(u"NoteBtn"_s)->trigger();
+        view->setTool(PageView::Tool::Line);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(view->viewport(), QPoint(200, 150));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(200, 150));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(form->session().annotations().count(), 1);
+        const AnnotationObject& line = form->session().annotations().object(0);
+        QCOMPARE(line.kind, AnnotationKind::Line);
+        QCOMPARE(line.points.first(), view->toPage(QPoint(100, 100)));
+        QCOMPARE(line.points.last(), view->toPage(QPoint(200, 150)));
+        QVERIFY(form->findChild<QLabel*>(u"Panel3"_s)->text().endsWith(u" (Annotated)"_s));
+
+        // While editing a right-click opens the annotation layer's menu, not Pop1.
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(50, 50),
+                                view->viewport()->mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(view->viewport(), &click);
+        QVERIFY(view->annotationMenu()->isVisible());
+        QVERIFY(!form->popupMenu()->isVisible());
+        view->annotationMenu()->hide();
+
+        // A double-click on the indicator runs Create Annotation as the button stands.
+        form->action(u"NoteBtn"_s)->setChecked(false);
+        QTest::mouseDClick(form->findChild<QLabel*>(u"AnnoIndicator"_s), Qt::LeftButton);
+        QVERIFY(!form->session().editing());
+        QCOMPARE(form->action(u"NoteBtn"_s)->toolTip(), u"Create Annotation"_s);
+        QCOMPARE(form->findChild<QLabel*>(u"MessagePane"_s)->text(), QString());
+        QCoreApplication::sendEvent(view->viewport(), &click);
+        QVERIFY(form->popupMenu()->isVisible());
+        form->popupMenu()->hide();
     }
 
     void createAnnotationNeedsAMaximizedWindow()

@@ -1,3 +1,4 @@
+#include "Database.h"
 #include "FakePlatform.h"
 #include "Table.h"
 #include "TestDb.h"
@@ -303,6 +304,35 @@ private Q_SLOTS:
         // The next page comes up turned by its record.
         s->nextPage();
         QCOMPARE(s->display().bitmap().size(), QSize(50, widthOf(1, 2)));
+    }
+
+    void lockedRecordsStopTheWrite()
+    {
+        addFax(1, u"A"_s, {1, 2});
+        auto s = openOn(1);
+        QVERIFY(s);
+        // Every attempt on page 1 is refused: nothing is written, the engine's
+        // message is shown, the display has turned all the same.
+        const QSize before = s->display().bitmap().size();
+        m_t->db().refuseNextLocks(Database::LockAttempts);
+        s->rotate(90);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{Database::lockFailedMessage()});
+        QCOMPARE(rotations(1), (QList<qint64>{0, 0}));
+        QCOMPARE(s->display().bitmap().size(), before.transposed());
+        QCOMPARE(s->message(), QString());
+
+        // A failed annotation save keeps the flag and the page.
+        s->setEditing(true, true);
+        QVERIFY(s->annotations().add(AnnotationObject::line(QPoint(1, 1), QPoint(9, 9), Qt::red, 2)));
+        m_t->db().refuseNextLocks(Database::LockAttempts);
+        s->nextPage();
+        QVERIFY(s->annotationsChanged());
+        QCOMPARE(s->pageNumber(), 1);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error).size(), 2);
+        // Once the record can be had, the next attempt writes it and moves on.
+        s->nextPage();
+        QVERIFY(!s->annotationsChanged());
+        QCOMPARE(s->pageNumber(), 2);
     }
 
     void annotationSaves_data()
