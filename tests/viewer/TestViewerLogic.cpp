@@ -113,6 +113,35 @@ private Q_SLOTS:
         QVERIFY(FitToWidth::fit(QImage(), 400).isNull());
     }
 
+    void fitKeepsEveryPixelAtTheSameSize_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("blackIsOne");
+        QTest::newRow("whole bytes, bit 1 black") << 16 << true;
+        QTest::newRow("bits left over in the last byte") << 13 << true;
+        QTest::newRow("colour table the other way round") << 13 << false;
+    }
+    void fitKeepsEveryPixelAtTheSameSize()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, blackIsOne);
+        // A square page fits at its own width unchanged: the grey levels are
+        // exactly those of the 1-bit picture.
+        QImage page(width, width, QImage::Format_Mono);
+        const QRgb black = qRgb(0, 0, 0);
+        const QRgb white = qRgb(255, 255, 255);
+        page.setColorTable(blackIsOne ? QList<QRgb>{white, black} : QList<QRgb>{black, white});
+        for (int y = 0; y < width; ++y)
+            for (int x = 0; x < width; ++x)
+                page.setPixel(x, y, (x * 7 + y * 3) % 5 == 0 ? 1 : 0);
+        const QImage fitted = FitToWidth::fit(page, width);
+        QCOMPARE(fitted.size(), page.size());
+        QCOMPARE(fitted.format(), QImage::Format_Grayscale8);
+        for (int y = 0; y < width; ++y)
+            for (int x = 0; x < width; ++x)
+                QCOMPARE(qGray(fitted.pixel(x, y)), qGray(page.pixel(x, y)));
+    }
+
     void statusLineTexts_data()
     {
         QTest::addColumn<QString>("status");

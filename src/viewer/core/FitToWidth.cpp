@@ -1,8 +1,42 @@
 #include "FitToWidth.h"
 
-#include <QPainter>
+#include <array>
+#include <cstring>
 
 namespace FitToWidth {
+
+namespace {
+
+// A 1-bit page as grey levels, eight pixels per table look-up: Qt's own
+// conversion goes pixel by pixel through its generic path and costs more
+// than the scaling after it.
+QImage monoToGrey(const QImage& page)
+{
+    const QImage mono =
+        page.format() == QImage::Format_Mono ? page : page.convertToFormat(QImage::Format_Mono);
+    const uchar level0 = uchar(qGray(mono.color(0)));
+    const uchar level1 = uchar(mono.colorCount() > 1 ? qGray(mono.color(1)) : 0);
+    std::array<std::array<uchar, 8>, 256> spread;
+    for (int byte = 0; byte < 256; ++byte)
+        for (int bit = 0; bit < 8; ++bit)
+            spread[byte][bit] = (byte & (0x80 >> bit)) ? level1 : level0;
+    const int width = mono.width();
+    QImage grey(width, mono.height(), QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return {};
+    const int whole = width / 8;
+    for (int y = 0; y < mono.height(); ++y) {
+        const uchar* in = mono.constScanLine(y);
+        uchar* out = grey.scanLine(y);
+        for (int b = 0; b < whole; ++b)
+            std::memcpy(out + b * 8, spread[in[b]].data(), 8);
+        for (int x = whole * 8; x < width; ++x)
+            out[x] = spread[in[whole]][x - whole * 8];
+    }
+    return grey;
+}
+
+} // namespace
 
 int tenths(QSize bitmap)
 {
@@ -28,7 +62,7 @@ QImage fit(const QImage& bitmap, int clientWidth)
     // shrinks; a stretched copy of a 1-bit page is grey at its edges.
     QImage source = bitmap;
     if (source.format() == QImage::Format_Mono || source.format() == QImage::Format_MonoLSB)
-        source = source.convertToFormat(QImage::Format_Grayscale8);
+        source = monoToGrey(source);
     else if (source.format() == QImage::Format_Indexed8)
         source = source.convertToFormat(QImage::Format_RGB32);
     QImage fitted = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
