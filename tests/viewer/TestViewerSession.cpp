@@ -233,6 +233,20 @@ private Q_SLOTS:
         }
     }
 
+    void afterDispatchOutlivesTheWindow()
+    {
+        addFax(1, u"A"_s, {1});
+        addFax(2, u"A"_s, {1});
+        addFax(3, u"A"_s, {1});
+        ViewerSession::setAfterDispatch(true);
+        openOn(2).reset(); // the viewer closed after the dispatch
+        auto s = openOn(3);
+        QVERIFY(s);
+        s->nextFax();
+        QCOMPARE(s->faxCursor()->field(u"FAXID"_s).asInteger(), 1);
+        QVERIFY(!ViewerSession::afterDispatch());
+    }
+
     void statusLineFollowsTheFax()
     {
         addFax(1, u"C"_s, {1, 2});
