@@ -4,7 +4,8 @@
 # the first fax of the list opens "Dorvex - Fax Viewer" on its first page;
 # Page Down shows page 2; the page toolbar's first button turns the page by
 # 90 degrees, recorded on every page record (seen through dorvexdb dump);
-# the window frame closes the viewer and the list is back.
+# Ctrl, then Page Down moves to the next fax; the window frame closes the
+# viewer and the list is back.
 #   viewer-window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PREFIX
 set -euo pipefail
 dorvex=$1
@@ -140,6 +141,20 @@ sleep 2
 import -window root "${shots}-rotated.png"
 [ "$(rotations)" = "90 90 " ] || fail "the turn was not recorded on both pages: $(rotations)"
 echo "rotate 90: recorded $(rotations)"
+
+# Ctrl pressed and released, then Page Down: the next fax (the latch
+# outlives the key). Its status line reads differently.
+statusCrop() { convert "$1" -crop "${vwidth}x20+$vleft+$((vtop + band[1]))" +repage "$2"; }
+statusCrop "${shots}-rotated.png" "$work/s1.png"
+xdotool key --window "$viewer" Control_L
+xdotool key --window "$viewer" Next
+sleep 1.5
+import -window root "${shots}-nextfax.png"
+statusCrop "${shots}-nextfax.png" "$work/s2.png"
+changed=$(compare -metric AE "$work/s1.png" "$work/s2.png" null: 2>&1 || true)
+[ "${changed%%.*}" -gt 100 ] || fail "Ctrl, then Page Down did not move to the next fax ($changed pixels of the status line differ)"
+[ "$(rotations)" = "90 90 " ] || fail "the next fax changed fax 12's records: $(rotations)"
+echo "ctrl latch: $changed pixels of the status line changed"
 
 # The frame closes the viewer; the list is back.
 xdotool windowactivate --sync "$viewer" key alt+F4
