@@ -67,7 +67,7 @@ private:
     }
 
     // The viewer opened on a fax the way the list opens it, and shown.
-    std::unique_ptr<TRouteForm> openOn(int id)
+    std::unique_ptr<TRouteForm> openOn(int id, ViewerPrinting printing = {})
     {
         Table mn(m_t->db(), u"FAXMN"_s);
         mn.open();
@@ -76,7 +76,7 @@ private:
             return nullptr;
         const StatusColours colours{Qt::green, Qt::darkGreen, Qt::yellow, Qt::black, Qt::red, Qt::white};
         auto form = std::make_unique<TRouteForm>(ViewerContext{m_t->db(), *m_pages, m_boxes, m_sound, false},
-                                                 colours, u"DISPATCH"_s, &m_help);
+                                                 colours, u"DISPATCH"_s, &m_help, printing);
         if (!form->load(u"FAXID"_s, mn.recNo()))
             return nullptr;
         form->show();
@@ -246,6 +246,42 @@ private Q_SLOTS:
             QTest::keyClick(form->pageView(), Qt::Key(key));
         QCOMPARE(pageOnDisplay(), page);
         QVERIFY(form->isVisible());
+    }
+
+    void printHandsOverThePageOnDisplay()
+    {
+        QList<std::pair<qint64, int>> asked;
+        bool busyWhilePrinting = false;
+        bool toolbarWhilePrinting = true;
+        int setups = 0;
+        std::unique_ptr<TRouteForm> form;
+        ViewerPrinting printing;
+        printing.print = [&](qint64 recno, int page) {
+            asked.append({recno, page});
+            busyWhilePrinting = form->session().busy();
+            toolbarWhilePrinting = form->findChild<QToolBar*>(u"Panel2"_s)->isEnabled();
+            // Navigation is ignored while the print dialog is up.
+            form->session().nextPage();
+        };
+        printing.printerSetup = [&] { ++setups; };
+        form = openOn(2, printing);
+        QVERIFY(form);
+        QCOMPARE(form->action(u"PrintBtn"_s)->toolTip(), u"Print Fax"_s);
+        form->action(u"NextPageBtn"_s)->trigger();
+        form->action(u"PrintBtn"_s)->trigger();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first, form->session().faxRecno());
+        QCOMPARE(asked.first().second, 2);
+        QVERIFY(busyWhilePrinting);
+        QVERIFY(!toolbarWhilePrinting);
+        QCOMPARE(pageOnDisplay(), faxName(2) + u".002"_s);
+        QVERIFY(!form->session().busy());
+        QVERIFY(form->findChild<QToolBar*>(u"Panel2"_s)->isEnabled());
+        QVERIFY(form->pageView()->isEnabled());
+        form->popupMenu()->findChild<QAction*>(u"PrintBtnItem"_s)->trigger();
+        QCOMPARE(asked.size(), 2);
+        form->popupMenu()->findChild<QAction*>(u"PrinterSetupItem"_s)->trigger();
+        QCOMPARE(setups, 1);
     }
 
     void f1HelpTopics()

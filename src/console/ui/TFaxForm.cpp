@@ -658,7 +658,10 @@ void TFaxForm::ViewBtnClick()
             on ? QApplication::setOverrideCursor(Qt::WaitCursor) : QApplication::restoreOverrideCursor();
         }
         void setStatusText(const QString& text) override { f.setStatusText(text); }
-        void letMessagesRun() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+        void letMessagesRun() override
+        {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
         void checkNewFaxes() override { f.checkNewFaxes(false); }
         void moveListTo(qint64 recno) override
         {
@@ -674,14 +677,26 @@ void TFaxForm::ViewBtnClick()
     } host(*this);
 
     const ListColours& c = m_session->colours;
-    const StatusColours colours{ListColours::toColor(c.newBack),        ListColours::toColor(c.newText),
-                                ListColours::toColor(c.dispatchedBack), ListColours::toColor(c.dispatchedText),
-                                ListColours::toColor(c.deletedBack),    ListColours::toColor(c.deletedText)};
+    const StatusColours colours{
+        ListColours::toColor(c.newBack),        ListColours::toColor(c.newText),
+        ListColours::toColor(c.dispatchedBack), ListColours::toColor(c.dispatchedText),
+        ListColours::toColor(c.deletedBack),    ListColours::toColor(c.deletedText)};
     const ViewerContext context{*m_session->db, *m_session->pages, m_platform.boxes, m_platform.sound,
                                 m_session->settings.firstPageOnly};
+    ViewerPrinting printing;
+    if (m_platform.printers && m_platform.programs) {
+        // The list follows the fax on display before its print dialog opens.
+        printing.print = [this](qint64 recno, int page) {
+            if (m_session->list->goTo(recno))
+                m_model->followList();
+            printFax(page);
+        };
+        printing.printerSetup = [this] { PrinterSetupClick(); };
+    }
     try {
         OpenViewer(host, m_platform.boxes, m_platform.sound).run([&] {
-            return std::make_unique<TRouteForm>(context, colours, m_session->login, &m_platform.help, this);
+            return std::make_unique<TRouteForm>(context, colours, m_session->login, &m_platform.help,
+                                                printing, this);
         });
     } catch (const std::exception& e) {
         // The general error report.

@@ -28,8 +28,9 @@ constexpr int kPageTopic = 212;
 } // namespace
 
 TRouteForm::TRouteForm(ViewerContext context, StatusColours colours, QString login, Help* help,
-                       QWidget* parent)
-    : QDialog(parent), m_session(context), m_boxes(context.boxes), m_colours(colours), m_help(help)
+                       ViewerPrinting printing, QWidget* parent)
+    : QDialog(parent), m_session(context), m_boxes(context.boxes), m_colours(colours),
+      m_printing(std::move(printing)), m_help(help)
 {
     setObjectName(u"RouteForm"_s);
     setWindowTitle(u"Dorvex - Fax Viewer"_s);
@@ -88,10 +89,14 @@ void TRouteForm::buildWindow()
     m_panel2 = new QToolBar(this);
     m_panel2->setObjectName(u"Panel2"_s);
     m_panel2->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // Printing, fax information, dispatch and deletion come with their own
-    // windows; until then their commands are in place and disabled.
-    m_panel2->addAction(
-        command(u"PrintBtn"_s, u"Print"_s, u"Print Fax (not available in this version)"_s, false));
+    // Fax information, dispatch and deletion come with their own windows;
+    // until then their commands are in place and disabled.
+    const bool canPrint = bool(m_printing.print);
+    QAction* print =
+        command(u"PrintBtn"_s, u"Print"_s,
+                canPrint ? u"Print Fax"_s : u"Print Fax (not available in this version)"_s, canPrint);
+    connect(print, &QAction::triggered, this, &TRouteForm::PrintBtnClick);
+    m_panel2->addAction(print);
     m_panel2->addAction(command(u"InfoBtn"_s, u"Info"_s, u"Fax Information"_s, false));
     m_panel2->addAction(command(u"RouteBtn"_s, u"Dispatch"_s, u"Dispatch Fax"_s, false));
     m_panel2->addSeparator();
@@ -228,7 +233,10 @@ void TRouteForm::buildPopup()
     item(u"Previous Fax"_s, u"PrevFaxBtn"_s);
     m_pop1->addSeparator();
     item(u"Print Fax..."_s, u"PrintBtn"_s);
-    item(u"Printer Setup..."_s, u"PrinterSetup"_s); // the printer setup comes with printing
+    QAction* setup = item(u"Printer Setup..."_s, u"PrinterSetup"_s);
+    setup->setEnabled(bool(m_printing.printerSetup));
+    if (m_printing.printerSetup)
+        connect(setup, &QAction::triggered, this, [this] { m_printing.printerSetup(); });
     item(u"Delete Fax..."_s, u"DeleteBtn"_s);
     item(u"Fax Information"_s, u"InfoBtn"_s);
     m_pop1->addSeparator();
@@ -325,6 +333,28 @@ void TRouteForm::showAnnotationState()
 }
 
 // ---- commands -------------------------------------------------------------------------
+
+void TRouteForm::PrintBtnClick()
+{
+    if (!m_printing.print || m_session.busy() || !m_session.savePendingAnnotations())
+        return;
+    m_session.setBusy(true);
+    m_panel2->setEnabled(false);
+    m_view->setEnabled(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The toolbar and the page come back also when printing fails.
+    struct Restore
+    {
+        TRouteForm* form;
+        ~Restore()
+        {
+            form->m_session.setBusy(false);
+            form->m_panel2->setEnabled(true);
+            form->m_view->setEnabled(true);
+        }
+    } restore{this};
+    m_printing.print(m_session.faxRecno(), m_session.pageNumber());
+}
 
 void TRouteForm::NextPageBtnClick()
 {

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QHash>
 
+#include <functional>
+
 class Help;
 class MessageBoxes;
 class PageView;
@@ -15,6 +17,15 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QToolBar;
+
+// Printing as the list window offers it to the viewer: print the fax at
+// this record of the list with this page preset, and the printer setup.
+// Without them the viewer's printing commands stay disabled.
+struct ViewerPrinting
+{
+    std::function<void(qint64 faxRecno, int presetPage)> print;
+    std::function<void()> printerSetup;
+};
 
 // The fax viewer window: the fax on display page by page, with the main
 // toolbar, the status line, the page area (its toolbar over the page
@@ -28,7 +39,7 @@ class TRouteForm : public QDialog, public ViewerWindow
 
 public:
     TRouteForm(ViewerContext context, StatusColours colours, QString login, Help* help,
-               QWidget* parent = nullptr);
+               ViewerPrinting printing = {}, QWidget* parent = nullptr);
     ~TRouteForm() override;
 
     ViewerSession& session() { return m_session; }
@@ -43,6 +54,7 @@ public:
     void closeFaxCursor() override { m_session.closeFaxCursor(); }
 
     // Commands, as the buttons, menu items and keys run them.
+    void PrintBtnClick();
     void NextPageBtnClick();
     void PrevPageBtnClick();
     void NextFaxBtnClick();
@@ -77,6 +89,7 @@ private:
     ViewerSession m_session;
     MessageBoxes& m_boxes;
     StatusColours m_colours;
+    ViewerPrinting m_printing;
     Help* m_help;
     bool m_shownOnce = false;
     bool m_fitPending = false;
