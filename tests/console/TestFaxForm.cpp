@@ -126,6 +126,20 @@ private Q_SLOTS:
         QCOMPARE(m_sound.defaultBeeps, 1);
     }
 
+    void viewingAFaxWithoutPagesOnlyTellsSo()
+    {
+        // The faxes of this list have no page records.
+        auto form = makeForm();
+        QVERIFY(form->started());
+        m_sound = FakeSound();
+        form->findChild<QAction*>(u"ViewBtn"_s)->trigger();
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Information),
+                 QStringList{u"Sorry. This fax is no longer available on disk."_s});
+        QCOMPARE(m_sound.defaultBeeps, 1);
+        QVERIFY(!form->refreshFlags().listBusy);
+        QCOMPARE(form->statusText(), QString());
+    }
+
     void toggleAlternatesWithinItsPair_data()
     {
         QTest::addColumn<QString>("saved");

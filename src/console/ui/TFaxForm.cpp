@@ -8,6 +8,7 @@
 #include "LockKeys.h"
 #include "MessageBoxes.h"
 #include "NetworkDrives.h"
+#include "OpenViewer.h"
 #include "Printers.h"
 #include "QtTrayIcon.h"
 #include "SettingsLoader.h"
@@ -16,6 +17,7 @@
 #include "TLocateDlg.h"
 #include "TNoINI.h"
 #include "TPrintForm.h"
+#include "TRouteForm.h"
 #include "TStatusForm.h"
 #include "Table.h"
 
@@ -239,8 +241,10 @@ void TFaxForm::buildWindow()
     bar->setMovable(false);
     bar->setIconSize(QSize(ConsoleIcons::kButtonSize - 4, ConsoleIcons::kButtonSize - 4));
     // Commands of later work are in place, disabled until they are built.
-    bar->addAction(command(u"ViewBtn"_s, u"&View/Dispatch..."_s, u"View/Dispatch Selected Fax"_s,
-                           int(Button::ViewDispatch), false));
+    QAction* view = command(u"ViewBtn"_s, u"&View/Dispatch..."_s, u"View/Dispatch Selected Fax"_s,
+                            int(Button::ViewDispatch), true);
+    connect(view, &QAction::triggered, this, &TFaxForm::ViewBtnClick);
+    bar->addAction(view);
     const bool canPrint = m_platform.printers && m_platform.programs;
     QAction* print =
         command(u"PrintBtn"_s, u"&Print Fax..."_s, u"Print Selected Fax"_s, int(Button::Print), canPrint);
@@ -300,7 +304,7 @@ void TFaxForm::buildWindow()
     connect(m_grid, &FaxGrid::rowDoubleClicked, this, [this](int row) {
         const QString status = m_model->statusAt(row);
         if (status == u"A"_s || status == u"B"_s || status == u"C"_s)
-            m_actions.value(u"ViewBtn"_s)->trigger(); // runs once the viewer exists
+            m_actions.value(u"ViewBtn"_s)->trigger();
     });
     connect(m_grid, &FaxGrid::deletePressed, this, [this] { m_actions.value(u"DeleteBtn"_s)->trigger(); });
     auto* gridRow = new QHBoxLayout;
@@ -630,6 +634,74 @@ void TFaxForm::NewFaxPanelDblClick()
     m_model->showFirst();
     QApplication::restoreOverrideCursor();
     setStatusText(QString());
+}
+
+// ---- the viewer ----------------------------------------------------------------
+
+void TFaxForm::ViewBtnClick()
+{
+    if (!m_session->list->hasRecord() || m_flags.listBusy)
+        return;
+    // What the viewer borrows of this window while it is open.
+    struct Host : ViewerHost
+    {
+        TFaxForm& f;
+        explicit Host(TFaxForm& form) : f(form) {}
+        Table& pages() override { return *f.m_session->pages; }
+        QString currentFaxName() override { return f.m_session->list->text(u"FAXNAME"_s); }
+        QString listTag() override { return f.m_session->list->tagName(); }
+        qint64 listRecno() override { return f.m_session->list->recNo(); }
+        void clearSelection() override { f.m_model->clearSelection(); }
+        void setListBusy(bool busy) override { f.m_flags.listBusy = busy; }
+        void setWaitCursor(bool on) override
+        {
+            on ? QApplication::setOverrideCursor(Qt::WaitCursor) : QApplication::restoreOverrideCursor();
+        }
+        void setStatusText(const QString& text) override { f.setStatusText(text); }
+        void letMessagesRun() override
+        {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        void checkNewFaxes() override { f.checkNewFaxes(false); }
+        void moveListTo(qint64 recno) override
+        {
+            if (f.m_session->list->goTo(recno))
+                f.m_model->followList();
+        }
+        void rereadList() override
+        {
+            f.m_session->list->refresh();
+            f.m_model->reload();
+            f.m_grid->viewport()->update();
+        }
+    } host(*this);
+
+    const ListColours& c = m_session->colours;
+    const StatusColours colours{
+        ListColours::toColor(c.newBack),        ListColours::toColor(c.newText),
+        ListColours::toColor(c.dispatchedBack), ListColours::toColor(c.dispatchedText),
+        ListColours::toColor(c.deletedBack),    ListColours::toColor(c.deletedText)};
+    const ViewerContext context{*m_session->db, *m_session->pages, m_platform.boxes, m_platform.sound,
+                                m_session->settings.firstPageOnly};
+    ViewerPrinting printing;
+    if (m_platform.printers && m_platform.programs) {
+        // The list follows the fax on display before its print dialog opens.
+        printing.print = [this](qint64 recno, int page) {
+            if (m_session->list->goTo(recno))
+                m_model->followList();
+            printFax(page);
+        };
+        printing.printerSetup = [this] { PrinterSetupClick(); };
+    }
+    try {
+        OpenViewer(host, m_platform.boxes, m_platform.sound).run([&] {
+            return std::make_unique<TRouteForm>(context, colours, m_session->login, &m_platform.help,
+                                                printing, this);
+        });
+    } catch (const std::exception& e) {
+        // The general error report.
+        m_platform.boxes.error(QString::fromUtf8(e.what()));
+    }
 }
 
 // ---- showing, hiding and closing ---------------------------------------------

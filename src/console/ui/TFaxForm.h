@@ -79,6 +79,7 @@ public:
     void FindBtnClick();
     void FindNextBtnClick();
     void NewFaxPanelDblClick();
+    void ViewBtnClick();
     void MinimizeBtnClick();
     void ShutDownClick();
     void RestoreFromTray();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+// Fitting a page to the width of the display. The height does not follow
+// the exact ratio: it is the display width times the height-to-width ratio
+// cut to tenths, in integer arithmetic (a 1000 x 1273 page has the ratio
+// 1.2 and shows 1.2 times as high as it is wide).
+namespace FitToWidth {
+
+// ((height * 1000) / width) / 100, the ratio in tenths; 0 for no width.
+int tenths(QSize bitmap);
+// The size of the fitted bitmap: clientWidth wide, clientWidth * tenths / 10
+// high; empty when either has no width.
+QSize fittedSize(QSize bitmap, int clientWidth);
+// The whole picture stretched onto a new bitmap of fittedSize(). A null
+// image when the picture or the width is empty: the fit needs both.
+QImage fit(const QImage& bitmap, int clientWidth);
+
+} // namespace FitToWidth

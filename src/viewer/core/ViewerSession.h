@@ -1,0 +1,173 @@
+#pragma once
+
+#include "AnnotationDocument.h"
+#include "PageDisplay.h"
+#include "StatusLine.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Database;
+class MessageBoxes;
+class Sound;
+class Table;
+
+// What the viewer borrows from the list window for one opening.
+struct ViewerContext
+{
+    Database& db;
+    Table& pages; // the shared page cursor on FAXIMG, tag FAXNAME
+    MessageBoxes& boxes;
+    Sound& sound;
+    bool firstPageOnly = false; // FSTPAGE
+};
+
+// The viewer's work without its window: the fax cursor and the page cursor,
+// moving between pages and faxes, loading a page into the page display and
+// fitting it, the status line, rotation and its recording, and the page's
+// annotations with their save rules. The window shows what this holds and
+// passes its commands on; tests drive it directly.
+//
+// Guarantees: a command that cannot move (an end, a missing page record)
+// beeps and leaves both cursors and the display as they were, except that
+// a missing first page of another fax leaves the fax cursor on that fax.
+// A command that leaves the page saves pending annotations first and does
+// not go on when that save fails.
+class ViewerSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ViewerSession(ViewerContext context, QObject* parent = nullptr);
+    ~ViewerSession() override;
+
+    PageDisplay& display() { return m_display; }
+    AnnotationDocument& annotations() { return m_annotations; }
+    Table* faxCursor() { return m_fax.get(); }
+    Table& pageCursor() { return m_context.pages; }
+
+    // The width the fit stretches to: the display's client width.
+    void setClientWidth(std::function<int()> width) { m_clientWidth = std::move(width); }
+    // Lets pending window messages run, so that a text just set shows.
+    void setLetMessagesRun(std::function<void()> run) { m_letMessagesRun = std::move(run); }
+
+    // Opens the fax cursor in the list's order on the list's current fax
+    // and shows the page cursor's page fitted to the width. False when the
+    // page leaves no picture to fit. Throws DbError.
+    bool open(const QString& listTag, qint64 listRecno);
+    void closeFaxCursor();
+    qint64 faxRecno() const;
+
+    // Commands.
+    void nextPage();
+    void previousPage();
+    void nextFax();
+    void previousFax();
+    void rotate(int degrees);
+    void zoomIn() { m_display.zoomBy(1.2); }
+    void zoomOut() { m_display.zoomBy(0.8); }
+    void normalView() { m_display.normalView(); }
+    QString dimensionsText() const;
+
+    // Loading (what other commands reuse).
+    bool loadPage();
+    bool fit();
+    void preparePage();
+    void loadFirstPageOfFax();
+    void updateStatusLine();
+
+    // Annotations.
+    enum class EditResult
+    {
+        Done,
+        NotMaximized, // the button goes back up; "Please maximize Viewer first!."
+    };
+    EditResult setEditing(bool on, bool maximized);
+    void setShown(bool down);
+    bool editing() const { return m_editing; }
+    bool shown() const { return m_shown; }
+    bool annotationsChanged() const { return m_changed; }
+    QString noteHint() const { return m_noteHint; }
+    QString showHint() const
+    {
+        return m_shown ? QStringLiteral("Hide Annotations") : QStringLiteral("Show Annotations");
+    }
+    void showPageAnnotations();
+    // False when the save was asked for and failed (the flag stays set).
+    bool savePendingAnnotations();
+    int annotationCount() const { return m_shown ? m_annotations.count() : 0; }
+
+    bool busy() const { return m_busy; }
+    void setBusy(bool on) { m_busy = on; }
+    // Set by a dispatch from the viewer; outlives the window.
+    static bool afterDispatch() { return s_afterDispatch; }
+    static void setAfterDispatch(bool on) { s_afterDispatch = on; }
+
+    // What the window shows.
+    const StatusLine& statusLine() const { return m_status; }
+    QString statusLineText() const { return m_statusText; }
+    QString pageCaption() const { return m_caption; }
+    QString message() const { return m_message; }
+    bool displayVisible() const { return m_displayVisible; }
+    int pageNumber() const;
+
+    static QString notAvailableText()
+    {
+        return QStringLiteral("Sorry. This fax is no longer available on disk.");
+    }
+    static QString initializeErrorText() { return QStringLiteral("Dorvex Viewer Initialize Error!"); }
+    static QString loadErrorText() { return QStringLiteral("Viewer Load Error. Restart Dorvex."); }
+    static QString blobErrorText() { return QStringLiteral("Error reading BLOB."); }
+    static QString firstPageOnlyText()
+    {
+        return QStringLiteral("Sorry. You can only view the first page of this fax.");
+    }
+    static QString maximizeText() { return QStringLiteral("Please maximize Viewer first!."); }
+    static QString annotationMenuText()
+    {
+        return QStringLiteral("Right-click mouse in viewer for Annotation menu");
+    }
+
+Q_SIGNALS:
+    void statusLineChanged();
+    void statusTextChanged();
+    void pageCaptionChanged();
+    void messageChanged();
+    void displayVisibleChanged(bool visible);
+    void annotationStateChanged();
+
+private:
+    void letMessagesRun();
+    void setDisplayVisible(bool visible);
+    void setMessage(const QString& text);
+    void setStatusText(const QString& text);
+    void setCaption(const QString& text);
+    void switchEditingOff();
+    void showPage(bool scrollHome);
+    bool moveFax(bool forward);
+    void beep();
+
+    ViewerContext m_context;
+    PageDisplay m_display;
+    AnnotationDocument m_annotations;
+    std::unique_ptr<Table> m_fax;
+    std::function<int()> m_clientWidth;
+    std::function<void()> m_letMessagesRun;
+
+    StatusLine m_status;
+    QString m_statusText;
+    QString m_caption = QStringLiteral(". . . Working . . .");
+    QString m_message;
+    bool m_displayVisible = true;
+    bool m_busy = false;
+    bool m_editing = false;
+    bool m_shown = false;
+    bool m_changed = false;
+    bool m_changedOnPage = false; // the dispatcher changed this page's objects
+    QString m_noteHint = QStringLiteral("Create Annotation");
+
+    static inline bool s_afterDispatch = false;
+};

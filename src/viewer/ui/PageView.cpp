@@ -1,0 +1,359 @@
+#include "PageView.h"
+
+#include "AnnotationDocument.h"
+#include "AnnotationPainter.h"
+#include "PageDisplay.h"
+
+#include <QActionGroup>
+#include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPickTolerance = 4; // viewport pixels
+constexpr int kNoteTextHeight = 24;
+
+} // namespace
+
+PageView::PageView(PageDisplay& display, AnnotationDocument& annotations, QWidget* parent)
+    : QAbstractScrollArea(parent), m_display(display), m_annotations(annotations)
+{
+    setObjectName(u"PageView"_s);
+    // The vertical bar stays, so that the width the page is fitted to does
+    // not change when a long page brings it up.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Button);
+    viewport()->setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(&m_display, &PageDisplay::bitmapChanged, this, &PageView::syncScrollBars);
+    connect(&m_display, &PageDisplay::viewChanged, this, &PageView::syncScrollBars);
+    connect(&m_annotations, &AnnotationDocument::changeDone, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_annotations, &AnnotationDocument::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    buildMenu();
+}
+
+void PageView::buildMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(u"AnnotationMenu"_s);
+    auto* tools = new QActionGroup(m_menu);
+    const struct
+    {
+        const char16_t* text;
+        Tool tool;
+    } entries[] = {{u"&Select and Move", Tool::Select},
+                   {u"&Freehand Pen", Tool::Pen},
+                   {u"&Line", Tool::Line},
+                   {u"&Arrow", Tool::Arrow},
+                   {u"&Rectangle", Tool::Rectangle},
+                   {u"&Highlighter", Tool::Highlighter},
+                   {u"Text &Note", Tool::Note},
+                   {u"Date/User S&tamp", Tool::Stamp}};
+    for (const auto& e : entries) {
+        QAction* a = m_menu->addAction(QString::fromUtf16(e.text));
+        a->setCheckable(true);
+        a->setChecked(e.tool == m_tool);
+        tools->addAction(a);
+        const Tool tool = e.tool;
+        connect(a, &QAction::triggered, this, [this, tool] { m_tool = tool; });
+    }
+    m_menu->addSeparator();
+    connect(m_menu->addAction(u"&Colour..."_s), &QAction::triggered, this, [this] {
+        const QColor c = QColorDialog::getColor(m_colour, this, u"Annotation Colour"_s);
+        if (c.isValid())
+            m_colour = c;
+    });
+    connect(m_menu->addAction(u"&Delete Selected"_s), &QAction::triggered, this,
+            [this] { m_annotations.removeSelected(); });
+    m_menu->addSeparator();
+    QAction* undo = m_annotations.undoStack()->createUndoAction(m_menu, u"&Undo"_s);
+    QAction* redo = m_annotations.undoStack()->createRedoAction(m_menu, u"&Redo"_s);
+    m_menu->addAction(undo);
+    m_menu->addAction(redo);
+}
+
+void PageView::setAnnotationsVisible(bool visible)
+{
+    m_annotationsVisible = visible;
+    viewport()->update();
+}
+
+void PageView::setEditing(bool on)
+{
+    m_editing = on;
+    if (!on) {
+        m_hasDraft = false;
+        m_stroke.clear();
+        if (m_drag != Drag::Pan)
+            m_drag = Drag::None;
+        m_annotations.clearSelection();
+    }
+    viewport()->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    viewport()->update();
+}
+
+QPoint PageView::pictureOrigin() const
+{
+    const double zoom = m_display.zoom();
+    const QSize picture(int(std::ceil(m_display.bitmap().width() * zoom)),
+                        int(std::ceil(m_display.bitmap().height() * zoom)));
+    const QSize area = viewport()->size();
+    const QPoint scroll = m_display.scrollPosition();
+    const int x = picture.width() < area.width() ? (area.width() - picture.width()) / 2 : -scroll.x();
+    const int y = picture.height() < area.height() ? (area.height() - picture.height()) / 2 : -scroll.y();
+    return QPoint(x, y);
+}
+
+QPoint PageView::toPage(QPoint viewportPoint) const
+{
+    const QPointF p = QPointF(viewportPoint - pictureOrigin()) / m_display.zoom();
+    return p.toPoint();
+}
+
+void PageView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Button));
+    const QImage& bitmap = m_display.bitmap();
+    if (bitmap.isNull())
+        return;
+    const double zoom = m_display.zoom();
+    const QPoint origin = pictureOrigin();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1.0);
+    painter.drawImage(QRectF(QPointF(origin), QSizeF(bitmap.size()) * zoom), bitmap);
+    if (!m_annotationsVisible)
+        return;
+    painter.translate(origin);
+    painter.setRenderHint(QPainter::Antialiasing);
+    AnnotationPainter::paint(painter, m_annotations.objects(), zoom);
+    if (m_hasDraft)
+        AnnotationPainter::paint(painter, m_draft, zoom);
+    if (m_editing) {
+        QPen dash(Qt::blue, 1, Qt::DashLine);
+        painter.setPen(dash);
+        painter.setBrush(Qt::NoBrush);
+        for (int index : m_annotations.selection()) {
+            const QRect box = m_annotations.object(index).box();
+            painter.drawRect(
+                QRectF(QPointF(box.topLeft()) * zoom, QSizeF(box.size()) * zoom).adjusted(-3, -3, 3, 3));
+        }
+    }
+}
+
+void PageView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    m_display.setViewportSize(viewport()->size());
+}
+
+void PageView::syncScrollBars()
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    const QPoint limit = m_display.maximumScroll();
+    horizontalScrollBar()->setRange(0, limit.x());
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setRange(0, limit.y());
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setValue(m_display.scrollPosition().x());
+    verticalScrollBar()->setValue(m_display.scrollPosition().y());
+    m_syncing = false;
+    viewport()->update();
+}
+
+void PageView::scrollContentsBy(int, int)
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    m_display.setScrollPosition(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+    m_syncing = false;
+    viewport()->update();
+}
+
+// ---- mouse ----------------------------------------------------------------------
+
+void PageView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    m_dragStart = event->position().toPoint();
+    if (!m_editing) {
+        const QPoint limit = m_display.maximumScroll();
+        if (limit.x() > 0 || limit.y() > 0) {
+            m_drag = Drag::Pan;
+            m_scrollAtStart = m_display.scrollPosition();
+            viewport()->setCursor(Qt::ClosedHandCursor);
+        }
+        return;
+    }
+    const QPoint at = toPage(m_dragStart);
+    if (m_tool == Tool::Select) {
+        const int tolerance = int(std::ceil(kPickTolerance / m_display.zoom()));
+        const int hit = m_annotations.objectAt(at, tolerance);
+        if (hit < 0) {
+            m_annotations.clearSelection();
+            m_drag = Drag::None;
+            return;
+        }
+        if (!m_annotations.selection().contains(hit))
+            m_annotations.select(hit, event->modifiers() & Qt::ShiftModifier);
+        m_drag = Drag::Move;
+        m_moveFrom = at;
+        return;
+    }
+    m_drag = Drag::Draw;
+    m_stroke = {at};
+    m_hasDraft = false;
+}
+
+void PageView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    switch (m_drag) {
+    case Drag::None:
+    case Drag::Move:
+        break;
+    case Drag::Pan:
+        m_display.setScrollPosition(m_scrollAtStart - (pos - m_dragStart));
+        break;
+    case Drag::Draw: {
+        const QPoint at = toPage(pos);
+        if (m_tool == Tool::Pen) {
+            if (m_stroke.size() < AnnotationObject::MaxPenPoints && m_stroke.last() != at)
+                m_stroke.append(at);
+        } else {
+            m_stroke = {m_stroke.first(), at};
+        }
+        const QPoint a = m_stroke.first();
+        const QPoint b = m_stroke.last();
+        const QRect box = QRect(a, b).normalized();
+        switch (m_tool) {
+        case Tool::Pen:
+            m_draft = AnnotationObject::pen(m_stroke, m_colour, 3);
+            break;
+        case Tool::Line:
+            m_draft = AnnotationObject::line(a, b, m_colour, 2);
+            break;
+        case Tool::Arrow:
+            m_draft = AnnotationObject::arrow(a, b, m_colour, 2);
+            break;
+        case Tool::Rectangle:
+            m_draft = AnnotationObject::rectangle(box, m_colour, 2);
+            break;
+        case Tool::Highlighter:
+            m_draft = AnnotationObject::highlighter(box, QColor(Qt::yellow));
+            break;
+        case Tool::Note:
+        case Tool::Stamp:
+        case Tool::Select:
+            m_draft = AnnotationObject::rectangle(box, Qt::gray, 1);
+            break;
+        }
+        m_hasDraft = true;
+        viewport()->update();
+        break;
+    }
+    }
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    const Drag drag = m_drag;
+    m_drag = Drag::None;
+    if (drag == Drag::Pan) {
+        viewport()->setCursor(m_editing ? Qt::CrossCursor : Qt::ArrowCursor);
+        return;
+    }
+    if (drag == Drag::Move) {
+        const QPoint delta = toPage(event->position().toPoint()) - m_moveFrom;
+        if (!delta.isNull())
+            m_annotations.moveSelected(delta);
+        return;
+    }
+    if (drag == Drag::Draw)
+        finishDrawing();
+}
+
+void PageView::finishDrawing()
+{
+    const QPoint a = m_stroke.isEmpty() ? QPoint() : m_stroke.first();
+    const QPoint b = m_stroke.isEmpty() ? QPoint() : m_stroke.last();
+    m_hasDraft = false;
+    viewport()->update();
+    QRect box = QRect(a, b).normalized();
+    switch (m_tool) {
+    case Tool::Select:
+        return;
+    case Tool::Pen:
+        if (m_stroke.size() >= 2)
+            m_annotations.add(AnnotationObject::pen(m_stroke, m_colour, 3));
+        break;
+    case Tool::Line:
+    case Tool::Arrow:
+        if (a != b)
+            m_annotations.add(m_draft);
+        break;
+    case Tool::Rectangle:
+    case Tool::Highlighter:
+        if (box.width() > 1 && box.height() > 1)
+            m_annotations.add(m_draft);
+        break;
+    case Tool::Note: {
+        const QString text = askNoteText();
+        if (text.isEmpty())
+            break;
+        if (box.width() < 40 || box.height() < 20)
+            box = QRect(a, QSize(300, 100));
+        m_annotations.add(AnnotationObject::note(box, text, m_colour, 1, kNoteTextHeight));
+        break;
+    }
+    case Tool::Stamp: {
+        const QString text = AnnotationObject::stampText(QDateTime::currentDateTime(), m_login);
+        if (box.width() < 40 || box.height() < 20)
+            box = QRect(a, QSize(int(text.size()) * kNoteTextHeight * 6 / 10 + 16, kNoteTextHeight + 16));
+        m_annotations.add(AnnotationObject::stamp(box, text, m_colour, 2, kNoteTextHeight));
+        break;
+    }
+    }
+    m_stroke.clear();
+}
+
+QString PageView::askNoteText()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getMultiLineText(this, u"Text Note"_s, u"Note:"_s, QString(), &ok);
+    return ok ? text.left(AnnotationObject::MaxTextLength) : QString();
+}
+
+void PageView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_editing) {
+        m_menu->popup(event->globalPos());
+        event->accept();
+        return;
+    }
+    // Outside editing the viewer's own menu shows.
+    Q_EMIT viewerMenuRequested(event->globalPos());
+    event->accept();
+}

@@ -1,0 +1,519 @@
+#include "TRouteForm.h"
+
+#include "Help.h"
+#include "MessageBoxes.h"
+#include "PageView.h"
+#include "ViewerKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kStatusLineHeight = 20;
+constexpr int kWindowTopic = 211;
+constexpr int kPageTopic = 212;
+
+} // namespace
+
+TRouteForm::TRouteForm(ViewerContext context, StatusColours colours, QString login, Help* help,
+                       ViewerPrinting printing, QWidget* parent)
+    : QDialog(parent), m_session(context), m_boxes(context.boxes), m_colours(colours),
+      m_printing(std::move(printing)), m_help(help)
+{
+    setObjectName(u"RouteForm"_s);
+    setWindowTitle(u"Dorvex - Fax Viewer"_s);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    buildWindow();
+    buildPopup();
+    m_view->setLogin(login);
+
+    m_session.setClientWidth([this] { return m_view->viewport()->width(); });
+    m_session.setLetMessagesRun([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    connect(&m_session, &ViewerSession::statusLineChanged, this, &TRouteForm::showStatusLine);
+    connect(&m_session, &ViewerSession::statusTextChanged, this, [this] {
+        m_panel3->setText(m_session.statusLineText());
+        m_panel3->repaint();
+    });
+    connect(&m_session, &ViewerSession::pageCaptionChanged, this,
+            [this] { m_caption->setText(m_session.pageCaption()); });
+    connect(&m_session, &ViewerSession::messageChanged, this, [this] {
+        m_messagePane->setText(m_session.message());
+        m_messagePane->repaint();
+    });
+    connect(&m_session, &ViewerSession::displayVisibleChanged, this, [this](bool visible) {
+        m_pageStack->setCurrentWidget(visible ? static_cast<QWidget*>(m_view) : m_caption);
+    });
+    connect(&m_session, &ViewerSession::annotationStateChanged, this, &TRouteForm::showAnnotationState);
+    // The window sees every key before its controls.
+    qApp->installEventFilter(this);
+}
+
+TRouteForm::~TRouteForm()
+{
+    qApp->removeEventFilter(this);
+}
+
+// ---- layout ----------------------------------------------------------------------
+
+QAction* TRouteForm::command(const QString& name, const QString& text, const QString& hint, bool enabled)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    a->setToolTip(hint);
+    a->setEnabled(enabled);
+    // Any command is a use of the window (see refitToShownWidth).
+    connect(a, &QAction::triggered, this, [this] { m_fitPending = false; });
+    m_actions.insert(name, a);
+    return a;
+}
+
+void TRouteForm::buildWindow()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_panel2 = new QToolBar(this);
+    m_panel2->setObjectName(u"Panel2"_s);
+    m_panel2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Fax information, dispatch and deletion come with their own windows;
+    // until then their commands are in place and disabled.
+    const bool canPrint = bool(m_printing.print);
+    QAction* print =
+        command(u"PrintBtn"_s, u"Print"_s,
+                canPrint ? u"Print Fax"_s : u"Print Fax (not available in this version)"_s, canPrint);
+    connect(print, &QAction::triggered, this, &TRouteForm::PrintBtnClick);
+    m_panel2->addAction(print);
+    m_panel2->addAction(command(u"InfoBtn"_s, u"Info"_s, u"Fax Information"_s, false));
+    m_panel2->addAction(command(u"RouteBtn"_s, u"Dispatch"_s, u"Dispatch Fax"_s, false));
+    m_panel2->addSeparator();
+    QAction* prevFax = command(u"PrevFaxBtn"_s, u"<< Fax"_s, u"Previous Fax"_s, true);
+    connect(prevFax, &QAction::triggered, this, &TRouteForm::PrevFaxBtnClick);
+    m_panel2->addAction(prevFax);
+    QAction* prevPage = command(u"PrevPageBtn"_s, u"< Page"_s, u"Previous Page"_s, true);
+    connect(prevPage, &QAction::triggered, this, &TRouteForm::PrevPageBtnClick);
+    m_panel2->addAction(prevPage);
+    QAction* nextPage = command(u"NextPageBtn"_s, u"Page >"_s, u"Next Page"_s, true);
+    connect(nextPage, &QAction::triggered, this, &TRouteForm::NextPageBtnClick);
+    m_panel2->addAction(nextPage);
+    QAction* nextFax = command(u"NextFaxBtn"_s, u"Fax >>"_s, u"Next Fax"_s, true);
+    connect(nextFax, &QAction::triggered, this, &TRouteForm::NextFaxBtnClick);
+    m_panel2->addAction(nextFax);
+    m_panel2->addSeparator();
+    QAction* note = command(u"NoteBtn"_s, u"Annotate"_s, u"Create Annotation"_s, true);
+    note->setCheckable(true);
+    connect(note, &QAction::triggered, this, &TRouteForm::NoteBtnClick);
+    m_panel2->addAction(note);
+    QAction* show = command(u"ShowAnnot"_s, u"Show Notes"_s, u"Show Annotations"_s, true);
+    show->setCheckable(true);
+    connect(show, &QAction::triggered, this, &TRouteForm::ShowAnnotClick);
+    m_panel2->addAction(show);
+    m_panel2->addSeparator();
+    QAction* size = command(u"SizeBtn"_s, u"Size"_s, u"Fax Dimensions"_s, true);
+    connect(size, &QAction::triggered, this, &TRouteForm::SizeBtnClick);
+    m_panel2->addAction(size);
+    m_panel2->addSeparator();
+    m_panel2->addAction(command(u"DeleteBtn"_s, u"Delete"_s, u"Delete Fax"_s, false));
+    m_panel2->addSeparator();
+    QAction* tool = command(u"ToolBtn"_s, u"Toolbar"_s, u"Toggle Viewer Toolbar"_s, true);
+    connect(tool, &QAction::triggered, this, &TRouteForm::ToolBtnClick);
+    m_panel2->addAction(tool);
+    m_panel2->addSeparator();
+    QAction* exit = command(u"ExitBtn"_s, u"Exit"_s, u"Exit Fax Viewer"_s, true);
+    connect(exit, &QAction::triggered, this, &TRouteForm::ExitBtnClick);
+    m_panel2->addAction(exit);
+    column->addWidget(m_panel2);
+
+    m_panel3 = new QLabel(this);
+    m_panel3->setObjectName(u"Panel3"_s);
+    m_panel3->setFixedHeight(kStatusLineHeight);
+    m_panel3->setAutoFillBackground(true);
+    QFont bold = m_panel3->font();
+    bold.setBold(true);
+    m_panel3->setFont(bold);
+    QPalette p = m_panel3->palette();
+    p.setColor(QPalette::Window, QColor(0, 0, 128));
+    p.setColor(QPalette::WindowText, Qt::white);
+    m_panel3->setPalette(p);
+    column->addWidget(m_panel3);
+
+    m_panel1 = new QWidget(this);
+    m_panel1->setObjectName(u"Panel1"_s);
+    auto* area = new QVBoxLayout(m_panel1);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    m_pageBar = new QToolBar(m_panel1);
+    m_pageBar->setObjectName(u"RzToolbar1"_s);
+    m_pageBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const struct
+    {
+        const char16_t* name;
+        const char16_t* text;
+        const char16_t* hint;
+        void (TRouteForm::*slot)();
+    } pageCommands[] = {
+        {u"Rotate90", u"90\u00b0", u"Rotate 90 Degrees", &TRouteForm::Rotate90Click},
+        {u"Rotate180", u"180\u00b0", u"Rotate 180 Degrees", &TRouteForm::Rotate180Click},
+        {u"SpeedButton4", u"Zoom +", u"Zoom In", &TRouteForm::ZoomInClick},
+        {u"SpeedButton5", u"Zoom -", u"Zoom Out", &TRouteForm::ZoomOutClick},
+        {u"FitReleaseBtn", u"1:1", u"Normal View", &TRouteForm::FitReleaseBtnClick},
+        // Image operations and saving come with their own dialog.
+        {u"ImageOpBtn", u"Quality", u"Adjust Image Quality", nullptr},
+        {u"SaveBtn", u"Save", u"Save Image Locally", nullptr},
+    };
+    for (const auto& c : pageCommands) {
+        QAction* a = command(QString::fromUtf16(c.name), QString::fromUtf16(c.text),
+                             QString::fromUtf16(c.hint), c.slot != nullptr);
+        if (c.slot)
+            connect(a, &QAction::triggered, this, c.slot);
+        m_pageBar->addAction(a);
+    }
+    area->addWidget(m_pageBar);
+    m_pageStack = new QStackedWidget(m_panel1);
+    m_caption = new QLabel(m_session.pageCaption(), m_pageStack);
+    m_caption->setObjectName(u"Panel1Caption"_s);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_view = new PageView(m_session.display(), m_session.annotations(), m_pageStack);
+    m_pageStack->addWidget(m_caption);
+    m_pageStack->addWidget(m_view);
+    m_pageStack->setCurrentWidget(m_view);
+    area->addWidget(m_pageStack, 1);
+    column->addWidget(m_panel1, 1);
+
+    m_panel4 = new QWidget(this);
+    m_panel4->setObjectName(u"Panel4"_s);
+    auto* bar = new QHBoxLayout(m_panel4);
+    bar->setContentsMargins(4, 2, 4, 2);
+    m_annoIndicator = new QLabel(u"Create Annotation"_s, m_panel4);
+    m_annoIndicator->setObjectName(u"AnnoIndicator"_s);
+    QPalette red = m_annoIndicator->palette();
+    red.setColor(QPalette::Active, QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::Inactive, QPalette::WindowText, Qt::red);
+    m_annoIndicator->setPalette(red);
+    m_annoIndicator->setEnabled(false);
+    m_annoIndicator->installEventFilter(this);
+    bar->addWidget(m_annoIndicator);
+    bar->addStretch(1);
+    m_messagePane = new QLabel(m_panel4);
+    m_messagePane->setObjectName(u"MessagePane"_s);
+    bar->addWidget(m_messagePane);
+    column->addWidget(m_panel4);
+}
+
+void TRouteForm::buildPopup()
+{
+    m_pop1 = new QMenu(this);
+    m_pop1->setObjectName(u"Pop1"_s);
+    auto item = [this](const QString& text, const QString& action) {
+        QAction* source = m_actions.value(action);
+        QAction* a = m_pop1->addAction(text);
+        a->setObjectName(action + u"Item"_s);
+        a->setEnabled(source ? source->isEnabled() : false);
+        if (source)
+            connect(a, &QAction::triggered, source, &QAction::trigger);
+        return a;
+    };
+    item(u"Next Page"_s, u"NextPageBtn"_s);
+    item(u"Previous Page"_s, u"PrevPageBtn"_s);
+    m_pop1->addSeparator();
+    item(u"Next Fax"_s, u"NextFaxBtn"_s);
+    item(u"Previous Fax"_s, u"PrevFaxBtn"_s);
+    m_pop1->addSeparator();
+    item(u"Print Fax..."_s, u"PrintBtn"_s);
+    QAction* setup = item(u"Printer Setup..."_s, u"PrinterSetup"_s);
+    setup->setEnabled(bool(m_printing.printerSetup));
+    if (m_printing.printerSetup)
+        connect(setup, &QAction::triggered, this, [this] { m_printing.printerSetup(); });
+    item(u"Delete Fax..."_s, u"DeleteBtn"_s);
+    item(u"Fax Information"_s, u"InfoBtn"_s);
+    m_pop1->addSeparator();
+    item(u"Dispatch Fax"_s, u"RouteBtn"_s);
+    m_pop1->addSeparator();
+    QAction* toolbar = m_pop1->addAction(u"Viewer Toolbar"_s);
+    toolbar->setObjectName(u"ViewerToolbarItem"_s);
+    toolbar->setCheckable(true);
+    toolbar->setChecked(true);
+    connect(toolbar, &QAction::triggered, this, &TRouteForm::ToolBtnClick);
+    QAction* statusLine = m_pop1->addAction(u"Status Line"_s);
+    statusLine->setObjectName(u"StatusLineItem"_s);
+    statusLine->setCheckable(true);
+    statusLine->setChecked(true);
+    connect(statusLine, &QAction::triggered, this, &TRouteForm::StatusLineClick);
+    m_pop1->addSeparator();
+    QAction* exit = m_pop1->addAction(u"Exit Viewer"_s);
+    exit->setObjectName(u"ExitViewerItem"_s);
+    connect(exit, &QAction::triggered, this, &TRouteForm::ExitBtnClick);
+
+    // The page display, the page toolbar and the status line share it.
+    connect(m_view, &PageView::viewerMenuRequested, this, [this](QPoint at) { m_pop1->popup(at); });
+    for (QWidget* w : {static_cast<QWidget*>(m_pageBar), static_cast<QWidget*>(m_panel3)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& at) { m_pop1->popup(w->mapToGlobal(at)); });
+    }
+}
+
+// ---- opening ---------------------------------------------------------------------
+
+bool TRouteForm::load(const QString& listTag, qint64 listRecno)
+{
+    // The page is fitted before the window shows: lay it out at the size
+    // it will have, the screen's working area.
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
+    setWindowState(windowState() | Qt::WindowMaximized);
+    layout()->activate();
+    return m_session.open(listTag, listRecno);
+}
+
+void TRouteForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_fitPending = true;
+        refitToShownWidth();
+    }
+    m_session.updateStatusLine();
+}
+
+void TRouteForm::refitToShownWidth()
+{
+    // The frame and the window manager settle the window's size only once
+    // it is shown. Until the dispatcher first uses the window, a page fitted
+    // to the width estimated before is fitted again, from its record, to
+    // the width it really has; later resizes leave the page as it is.
+    if (!m_fitPending || !m_session.faxCursor())
+        return;
+    if (m_session.display().bitmap().width() == m_view->viewport()->width())
+        return;
+    m_session.loadPage();
+    m_session.fit();
+}
+
+// ---- what the session holds ------------------------------------------------------------
+
+void TRouteForm::showStatusLine()
+{
+    const StatusLine& line = m_session.statusLine();
+    QColor back;
+    QColor text;
+    if (StatusLine::colours(line.kind, m_colours, &back, &text)) {
+        QPalette p = m_panel3->palette();
+        p.setColor(QPalette::Window, back);
+        p.setColor(QPalette::WindowText, text);
+        m_panel3->setPalette(p);
+    }
+}
+
+void TRouteForm::showAnnotationState()
+{
+    QAction* note = m_actions.value(u"NoteBtn"_s);
+    QAction* show = m_actions.value(u"ShowAnnot"_s);
+    note->setChecked(m_session.editing());
+    note->setToolTip(m_session.noteHint());
+    show->setChecked(m_session.shown());
+    show->setToolTip(m_session.showHint());
+    m_annoIndicator->setEnabled(m_session.editing());
+    m_view->setEditing(m_session.editing());
+    m_view->setAnnotationsVisible(m_session.shown());
+}
+
+// ---- commands -------------------------------------------------------------------------
+
+void TRouteForm::PrintBtnClick()
+{
+    if (!m_printing.print || m_session.busy() || !m_session.savePendingAnnotations())
+        return;
+    m_session.setBusy(true);
+    m_panel2->setEnabled(false);
+    m_view->setEnabled(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The toolbar and the page come back also when printing fails.
+    struct Restore
+    {
+        TRouteForm* form;
+        ~Restore()
+        {
+            form->m_session.setBusy(false);
+            form->m_panel2->setEnabled(true);
+            form->m_view->setEnabled(true);
+        }
+    } restore{this};
+    m_printing.print(m_session.faxRecno(), m_session.pageNumber());
+}
+
+void TRouteForm::NextPageBtnClick()
+{
+    m_session.nextPage();
+}
+
+void TRouteForm::PrevPageBtnClick()
+{
+    m_session.previousPage();
+}
+
+void TRouteForm::NextFaxBtnClick()
+{
+    m_session.nextFax();
+}
+
+void TRouteForm::PrevFaxBtnClick()
+{
+    m_session.previousFax();
+}
+
+void TRouteForm::Rotate90Click()
+{
+    m_session.rotate(90);
+}
+
+void TRouteForm::Rotate180Click()
+{
+    m_session.rotate(180);
+}
+
+void TRouteForm::ZoomInClick()
+{
+    m_session.zoomIn();
+}
+
+void TRouteForm::ZoomOutClick()
+{
+    m_session.zoomOut();
+}
+
+void TRouteForm::FitReleaseBtnClick()
+{
+    m_session.normalView();
+    m_view->viewport()->repaint();
+}
+
+void TRouteForm::SizeBtnClick()
+{
+    m_boxes.information(m_session.dimensionsText());
+}
+
+void TRouteForm::NoteBtnClick()
+{
+    const bool down = m_actions.value(u"NoteBtn"_s)->isChecked();
+    m_session.setEditing(down, isMaximized());
+}
+
+void TRouteForm::ShowAnnotClick()
+{
+    m_session.setShown(m_actions.value(u"ShowAnnot"_s)->isChecked());
+}
+
+void TRouteForm::ToolBtnClick()
+{
+    const bool visible = !m_pageBar->isVisibleTo(this);
+    m_pageBar->setVisible(visible);
+    if (QAction* item = m_pop1->findChild<QAction*>(u"ViewerToolbarItem"_s))
+        item->setChecked(visible);
+}
+
+void TRouteForm::StatusLineClick()
+{
+    const bool visible = !m_panel3->isVisibleTo(this);
+    m_panel3->setVisible(visible);
+    if (QAction* item = m_pop1->findChild<QAction*>(u"StatusLineItem"_s))
+        item->setChecked(visible);
+}
+
+void TRouteForm::ExitBtnClick()
+{
+    if (!m_session.savePendingAnnotations())
+        return;
+    accept();
+}
+
+// ---- keys -------------------------------------------------------------------------------
+
+bool TRouteForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        refitToShownWidth();
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this)
+            m_fitPending = false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this)
+            return handleKey(static_cast<QKeyEvent*>(event));
+    }
+    if (watched == m_annoIndicator && event->type() == QEvent::MouseButtonDblClick) {
+        if (m_annoIndicator->isEnabled()) {
+            // Create Annotation with the button's current state.
+            NoteBtnClick();
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TRouteForm::handleKey(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1) {
+        helpForFocus();
+        return true;
+    }
+    switch (ViewerKeys::press(event->key(), m_session.annotationsChanged())) {
+    case ViewerKeys::Action::None:
+        return false;
+    case ViewerKeys::Action::NextPage:
+        NextPageBtnClick();
+        return true;
+    case ViewerKeys::Action::PreviousPage:
+        PrevPageBtnClick();
+        return true;
+    case ViewerKeys::Action::NextFax:
+        NextFaxBtnClick();
+        return true;
+    case ViewerKeys::Action::PreviousFax:
+        PrevFaxBtnClick();
+        return true;
+    case ViewerKeys::Action::DeleteFax:
+        // Deleting comes with its own work; until then the key deletes nothing.
+        m_actions.value(u"DeleteBtn"_s)->trigger();
+        return true;
+    case ViewerKeys::Action::Swallowed:
+        return true;
+    }
+    return false;
+}
+
+void TRouteForm::keyPressEvent(QKeyEvent* event)
+{
+    // Escape does not close the viewer: it closes by Exit or the frame.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRouteForm::helpForFocus()
+{
+    if (!m_help)
+        return;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool page = focus && (focus == m_view || m_view->isAncestorOf(focus) ||
+                                m_pageBar->isAncestorOf(focus) || focus == m_panel3);
+    m_help->showTopic(page ? kPageTopic : kWindowTopic);
+}

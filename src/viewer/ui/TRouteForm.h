@@ -1,0 +1,109 @@
+#pragma once
+
+#include "OpenViewer.h"
+#include "StatusLine.h"
+#include "ViewerSession.h"
+
+#include <QDialog>
+#include <QHash>
+
+#include <functional>
+
+class Help;
+class MessageBoxes;
+class PageView;
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
+
+// Printing as the list window offers it to the viewer: print the fax at
+// this record of the list with this page preset, and the printer setup.
+// Without them the viewer's printing commands stay disabled.
+struct ViewerPrinting
+{
+    std::function<void(qint64 faxRecno, int presetPage)> print;
+    std::function<void()> printerSetup;
+};
+
+// The fax viewer window: the fax on display page by page, with the main
+// toolbar, the status line, the page area (its toolbar over the page
+// display) and the status bar. Its commands run on the viewer session;
+// the window shows what the session holds. Created for each opening, modal
+// over the list, maximized; the page toolbar and the status line start
+// shown every time.
+class TRouteForm : public QDialog, public ViewerWindow
+{
+    Q_OBJECT
+
+public:
+    TRouteForm(ViewerContext context, StatusColours colours, QString login, Help* help,
+               ViewerPrinting printing = {}, QWidget* parent = nullptr);
+    ~TRouteForm() override;
+
+    ViewerSession& session() { return m_session; }
+    PageView* pageView() const { return m_view; }
+    QMenu* popupMenu() const { return m_pop1; }
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+
+    // ViewerWindow
+    bool load(const QString& listTag, qint64 listRecno) override;
+    void runModal() override { QDialog::exec(); }
+    qint64 faxRecno() override { return m_session.faxRecno(); }
+    void closeFaxCursor() override { m_session.closeFaxCursor(); }
+
+    // Commands, as the buttons, menu items and keys run them.
+    void PrintBtnClick();
+    void NextPageBtnClick();
+    void PrevPageBtnClick();
+    void NextFaxBtnClick();
+    void PrevFaxBtnClick();
+    void Rotate90Click();
+    void Rotate180Click();
+    void ZoomInClick();
+    void ZoomOutClick();
+    void FitReleaseBtnClick();
+    void SizeBtnClick();
+    void NoteBtnClick();
+    void ShowAnnotClick();
+    void ToolBtnClick();
+    void StatusLineClick();
+    void ExitBtnClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QAction* command(const QString& name, const QString& text, const QString& hint, bool enabled);
+    void buildWindow();
+    void buildPopup();
+    bool handleKey(QKeyEvent* event);
+    void refitToShownWidth();
+    void showStatusLine();
+    void showAnnotationState();
+    void helpForFocus();
+
+    ViewerSession m_session;
+    MessageBoxes& m_boxes;
+    StatusColours m_colours;
+    ViewerPrinting m_printing;
+    Help* m_help;
+    bool m_shownOnce = false;
+    bool m_fitPending = false;
+
+    QToolBar* m_panel2 = nullptr;  // main toolbar
+    QLabel* m_panel3 = nullptr;    // status line
+    QWidget* m_panel1 = nullptr;   // page area
+    QToolBar* m_pageBar = nullptr; // RzToolbar1
+    QStackedWidget* m_pageStack = nullptr;
+    QLabel* m_caption = nullptr;
+    PageView* m_view = nullptr;
+    QWidget* m_panel4 = nullptr; // status bar
+    QLabel* m_annoIndicator = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QMenu* m_pop1 = nullptr;
+    QHash<QString, QAction*> m_actions;
+};

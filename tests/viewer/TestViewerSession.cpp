@@ -1,0 +1,461 @@
+#include "Database.h"
+#include "FakePlatform.h"
+#include "Table.h"
+#include "TestDb.h"
+#include "ViewerSession.h"
+
+#include <QBuffer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The viewer's moves between pages and faxes, its rotation records and its
+// annotation saves, on the records of a fresh database, once per engine.
+class TestViewerSession : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDb> m_t;
+    std::unique_ptr<Table> m_pages;
+    FakeMessageBoxes m_boxes;
+    FakeSound m_sound;
+    int m_clientWidth = 0;
+
+    // A page picture whose width tells which fax and page it is.
+    static int widthOf(int faxId, int page) { return 100 * faxId + 10 * page; }
+    static QByteArray picture(int width)
+    {
+        QImage image(width, 50, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+    static QString faxName(int faxId) { return u"FAX%1"_s.arg(faxId, 7, 10, QChar(u'0')); }
+
+    // A fax with page records for the pages given (its PAGES says how many
+    // it was sent with: the last of them).
+    void addFax(int faxId, const QString& status, const QList<int>& pages, int rotation = 0,
+                const QList<int>& emptyImages = {})
+    {
+        Table mn(m_t->db(), u"FAXMN"_s);
+        mn.open();
+        mn.append();
+        mn.field(u"FAXID"_s).setInteger(faxId);
+        mn.field(u"STATUS"_s).setString(status);
+        mn.field(u"FAXNAME"_s).setString(faxName(faxId));
+        mn.field(u"REMOTEID"_s).setString(u"+1 555 010%1"_s.arg(faxId));
+        mn.field(u"PAGES"_s).setInteger(pages.isEmpty() ? 1 : pages.last());
+        mn.field(u"RECDATE"_s).setDate(QDate(2026, 12, 1));
+        mn.field(u"RECTIME"_s).setString(u"9:05:00 AM"_s);
+        QVERIFY(mn.post());
+        Table img(m_t->db(), u"FAXIMG"_s);
+        img.open();
+        for (int page : pages) {
+            img.append();
+            img.field(u"FAXNAME"_s).setString(faxName(faxId) + u".%1"_s.arg(page, 3, 10, QChar(u'0')));
+            if (!emptyImages.contains(page))
+                img.field(u"IMAGE"_s).setBytes(picture(widthOf(faxId, page)));
+            img.field(u"ITYPE"_s).setString(u"PNG"_s);
+            img.field(u"IROTATE"_s).setInteger(rotation);
+            QVERIFY(img.post());
+        }
+    }
+
+    qint64 recnoOf(int faxId)
+    {
+        Table mn(m_t->db(), u"FAXMN"_s);
+        mn.open();
+        mn.selectTag(u"FAXID"_s);
+        return mn.seek(faxId) ? mn.recNo() : 0;
+    }
+
+    // A session opened on a fax as the list opens it: the page cursor on
+    // its first page, the list in fax id order.
+    std::unique_ptr<ViewerSession> openOn(int faxId, bool firstPageOnly = false)
+    {
+        auto session = std::make_unique<ViewerSession>(
+            ViewerContext{m_t->db(), *m_pages, m_boxes, m_sound, firstPageOnly});
+        session->setClientWidth([this] { return m_clientWidth; });
+        if (!m_pages->seek(faxName(faxId) + u".001"_s))
+            return nullptr;
+        m_clientWidth = 300;
+        if (!session->open(u"FAXID"_s, recnoOf(faxId)))
+            return nullptr;
+        // Showing the window updates the status line.
+        session->updateStatusLine();
+        // From here on pages are not fitted, so each keeps the width that
+        // tells it apart; the first page is read again unfitted.
+        m_clientWidth = 0;
+        session->loadPage();
+        return session;
+    }
+
+    QString pageOnDisplay() { return m_pages->text(u"FAXNAME"_s).trimmed(); }
+
+    QList<qint64> rotations(int faxId)
+    {
+        QList<qint64> out;
+        Table img(m_t->db(), u"FAXIMG"_s);
+        img.open();
+        img.selectTag(u"FAXNAME"_s);
+        if (!img.seek(faxName(faxId)))
+            return out;
+        while (img.hasRecord() && img.text(u"FAXNAME"_s).startsWith(faxName(faxId))) {
+            out << img.field(u"IROTATE"_s).asInteger();
+            img.next();
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        DORVEX_REQUIRE_ENGINE();
+        m_t = std::make_unique<TestDb>();
+        m_t->create();
+        m_pages = std::make_unique<Table>(m_t->db(), u"FAXIMG"_s, u"FaxImage"_s);
+        m_pages->open();
+        m_pages->selectTag(u"FAXNAME"_s);
+        m_boxes = FakeMessageBoxes();
+        m_sound = FakeSound();
+        ViewerSession::setAfterDispatch(false);
+    }
+    void cleanup()
+    {
+        m_pages.reset();
+        m_t.reset();
+    }
+
+    void pageNavigation_data()
+    {
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<bool>("firstPageOnly");
+        QTest::addColumn<QString>("commands"); // N next page, P previous page
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<QStringList>("warnings");
+        const QStringList none;
+        const QStringList firstOnly{ViewerSession::firstPageOnlyText()};
+        QTest::newRow("one-page fax: next beeps") << QList<int>{1} << false << u"N"_s << 1 << 1 << none;
+        QTest::newRow("one-page fax: previous beeps") << QList<int>{1} << false << u"P"_s << 1 << 1 << none;
+        QTest::newRow("three pages forward") << QList<int>{1, 2, 3} << false << u"NN"_s << 3 << 0 << none;
+        QTest::newRow("past the last page beeps")
+            << QList<int>{1, 2, 3} << false << u"NNN"_s << 3 << 1 << none;
+        QTest::newRow("and back") << QList<int>{1, 2, 3} << false << u"NNP"_s << 2 << 0 << none;
+        QTest::newRow("FSTPAGE: warning, stays on page 1")
+            << QList<int>{1, 2, 3} << true << u"N"_s << 1 << 0 << firstOnly;
+        QTest::newRow("FSTPAGE on a one-page fax only beeps")
+            << QList<int>{1} << true << u"N"_s << 1 << 1 << none;
+        QTest::newRow("FSTPAGE does not hold back Previous")
+            << QList<int>{1, 2, 3} << true << u"NP"_s << 1 << 1 << firstOnly;
+        QTest::newRow("pages 1, 2 and 4: next from 2 beeps")
+            << QList<int>{1, 2, 4} << false << u"NNN"_s << 2 << 2 << none;
+        QTest::newRow("pages 1 and 3: page 3 never reached")
+            << QList<int>{1, 3} << false << u"N"_s << 1 << 1 << none;
+    }
+    void pageNavigation()
+    {
+        QFETCH(QList<int>, pages);
+        QFETCH(bool, firstPageOnly);
+        QFETCH(QString, commands);
+        QFETCH(int, page);
+        QFETCH(int, beeps);
+        QFETCH(QStringList, warnings);
+        addFax(1, u"A"_s, pages);
+        auto s = openOn(1, firstPageOnly);
+        QVERIFY(s);
+        for (QChar c : commands)
+            c == u'N' ? s->nextPage() : s->previousPage();
+        QCOMPARE(pageOnDisplay(), faxName(1) + u".%1"_s.arg(page, 3, 10, QChar(u'0')));
+        QCOMPARE(s->pageNumber(), page);
+        QCOMPARE(s->display().bitmap().width(), widthOf(1, page));
+        QCOMPARE(m_sound.defaultBeeps, beeps);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Warning), warnings);
+        QVERIFY(s->statusLineText().contains(u"[Page %1 of "_s.arg(page)));
+        QVERIFY(s->displayVisible());
+    }
+
+    void faxNavigation_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<bool>("afterDispatch");
+        QTest::addColumn<QString>("commands"); // F next fax, B previous fax
+        QTest::addColumn<int>("faxOnCursor");
+        QTest::addColumn<int>("faxShown");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<QString>("caption");
+        const QString working = u"...Working..."_s;
+        const QString retrieving = u"...Retrieving next New Fax, if any ..."_s;
+        const QString initial = u". . . Working . . ."_s;
+        QTest::newRow("next fax") << 1 << false << u"F"_s << 2 << 2 << 0 << working;
+        QTest::newRow("previous fax") << 2 << false << u"B"_s << 1 << 1 << 0 << initial;
+        QTest::newRow("previous on the first beeps") << 1 << false << u"B"_s << 1 << 1 << 1 << initial;
+        QTest::newRow("next on the last beeps") << 4 << false << u"F"_s << 4 << 4 << 1 << initial;
+        // Fax 3 has no page records: the cursor is on it, the display is not.
+        QTest::newRow("missing first page of the next fax") << 2 << false << u"F"_s << 3 << 2 << 1 << working;
+        QTest::newRow("and on past it") << 2 << false << u"FF"_s << 4 << 4 << 1 << working;
+        QTest::newRow("after a dispatch: the first fax") << 2 << true << u"F"_s << 1 << 1 << 0 << retrieving;
+        QTest::newRow("after a dispatch, then one forward") << 2 << true << u"FF"_s << 2 << 2 << 0 << working;
+    }
+    void faxNavigation()
+    {
+        QFETCH(int, start);
+        QFETCH(bool, afterDispatch);
+        QFETCH(QString, commands);
+        QFETCH(int, faxOnCursor);
+        QFETCH(int, faxShown);
+        QFETCH(int, beeps);
+        QFETCH(QString, caption);
+        addFax(1, u"A"_s, {1, 2});
+        addFax(2, u"B"_s, {1});
+        addFax(3, u"A"_s, {});
+        addFax(4, u"C"_s, {1, 2, 3});
+        auto s = openOn(start);
+        QVERIFY(s);
+        s->nextPage(); // on page 2 where there is one: a new fax starts on page 1
+        m_sound = FakeSound();
+        ViewerSession::setAfterDispatch(afterDispatch);
+        for (QChar c : commands)
+            c == u'F' ? s->nextFax() : s->previousFax();
+        QCOMPARE(s->faxCursor()->field(u"FAXID"_s).asInteger(), faxOnCursor);
+        QCOMPARE(m_sound.defaultBeeps, beeps);
+        QCOMPARE(s->pageCaption(), caption);
+        if (afterDispatch)
+            QVERIFY(!ViewerSession::afterDispatch());
+        if (faxShown != start) {
+            QCOMPARE(pageOnDisplay(), faxName(faxShown) + u".001"_s);
+            QCOMPARE(s->display().bitmap().width(), widthOf(faxShown, 1));
+            QVERIFY(s->statusLineText().contains(u"ID:%1 "_s.arg(faxShown)));
+        }
+    }
+
+    void afterDispatchOutlivesTheWindow()
+    {
+        addFax(1, u"A"_s, {1});
+        addFax(2, u"A"_s, {1});
+        addFax(3, u"A"_s, {1});
+        ViewerSession::setAfterDispatch(true);
+        openOn(2).reset(); // the viewer closed after the dispatch
+        auto s = openOn(3);
+        QVERIFY(s);
+        s->nextFax();
+        QCOMPARE(s->faxCursor()->field(u"FAXID"_s).asInteger(), 1);
+        QVERIFY(!ViewerSession::afterDispatch());
+    }
+
+    void statusLineFollowsTheFax()
+    {
+        addFax(1, u"C"_s, {1, 2});
+        auto s = openOn(1);
+        QVERIFY(s);
+        QCOMPARE(s->statusLineText(),
+                 u" [Deleted Fax] [From: +1 555 0101] [Page 1 of 2] [Recvd: 12/1/2026 9:05:00 AM] ID:1 "_s);
+        QCOMPARE(s->statusLine().kind, StatusLine::Kind::Deleted);
+    }
+
+    void emptyImageKeepsThePicture()
+    {
+        addFax(1, u"A"_s, {1, 2, 3}, 0, {2});
+        auto s = openOn(1);
+        QVERIFY(s);
+        const int before = s->display().bitmap().width();
+        s->nextPage();
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Information), QStringList{ViewerSession::blobErrorText()});
+        QCOMPARE(s->display().bitmap().width(), before);
+        QCOMPARE(s->pageNumber(), 2);
+        QVERIFY(s->statusLineText().contains(u"[Page 2 of 3]"_s));
+        s->nextPage();
+        QCOMPARE(s->display().bitmap().width(), widthOf(1, 3));
+    }
+
+    void rotationRecordedOnEveryPage_data()
+    {
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QList<int>>("turns");
+        QTest::addColumn<QList<qint64>>("recorded");
+        QTest::newRow("90 on three pages")
+            << QList<int>{1, 2, 3} << 0 << QList<int>{90} << QList<qint64>{90, 90, 90};
+        QTest::newRow("180 on pages at 270 records 90")
+            << QList<int>{1, 2} << 270 << QList<int>{180} << QList<qint64>{90, 90};
+        QTest::newRow("90 four times records 0 again")
+            << QList<int>{1, 2} << 0 << QList<int>{90, 90, 90, 90} << QList<qint64>{0, 0};
+        // The walk stops at the first missing page: page 4 is not reached.
+        QTest::newRow("pages 1, 2 and 4: page 4 untouched")
+            << QList<int>{1, 2, 4} << 0 << QList<int>{180} << QList<qint64>{180, 180, 0};
+    }
+    void rotationRecordedOnEveryPage()
+    {
+        QFETCH(QList<int>, pages);
+        QFETCH(int, stored);
+        QFETCH(QList<int>, turns);
+        QFETCH(QList<qint64>, recorded);
+        addFax(1, u"A"_s, pages, stored);
+        addFax(2, u"A"_s, {1, 2}); // its neighbour keeps its pages as they are
+        auto s = openOn(1);
+        QVERIFY(s);
+        for (int turn : turns)
+            s->rotate(turn);
+        QCOMPARE(rotations(1), recorded);
+        QCOMPARE(rotations(2), (QList<qint64>{0, 0}));
+        QCOMPARE(s->message(), QString());
+    }
+
+    void quarterTurnSwapsTheDisplayedSides()
+    {
+        addFax(1, u"A"_s, {1, 2});
+        auto s = openOn(1);
+        QVERIFY(s);
+        const QSize before = s->display().bitmap().size();
+        s->rotate(90);
+        QCOMPARE(s->display().bitmap().size(), before.transposed());
+        QCOMPARE(s->dimensionsText(),
+                 u"Fax Width  = [%1]\r\nFax Height = [%2]"_s.arg(before.height()).arg(before.width()));
+        // The next page comes up turned by its record.
+        s->nextPage();
+        QCOMPARE(s->display().bitmap().size(), QSize(50, widthOf(1, 2)));
+    }
+
+    void lockedRecordsStopTheWrite()
+    {
+        addFax(1, u"A"_s, {1, 2});
+        auto s = openOn(1);
+        QVERIFY(s);
+        // Every attempt on page 1 is refused: nothing is written, the engine's
+        // message is shown, the display has turned all the same.
+        const QSize before = s->display().bitmap().size();
+        m_t->db().refuseNextLocks(Database::LockAttempts);
+        s->rotate(90);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{Database::lockFailedMessage()});
+        QCOMPARE(rotations(1), (QList<qint64>{0, 0}));
+        QCOMPARE(s->display().bitmap().size(), before.transposed());
+        QCOMPARE(s->message(), QString());
+
+        // A failed annotation save keeps the flag and the page.
+        s->setEditing(true, true);
+        QVERIFY(s->annotations().add(AnnotationObject::line(QPoint(1, 1), QPoint(9, 9), Qt::red, 2)));
+        m_t->db().refuseNextLocks(Database::LockAttempts);
+        s->nextPage();
+        QVERIFY(s->annotationsChanged());
+        QCOMPARE(s->pageNumber(), 1);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error).size(), 2);
+        // Once the record can be had, the next attempt writes it and moves on.
+        s->nextPage();
+        QVERIFY(!s->annotationsChanged());
+        QCOMPARE(s->pageNumber(), 2);
+    }
+
+    void annotationSaves_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("draw");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("editing on, nothing drawn: rewritten as shown") << QString() << false << true;
+        QTest::newRow("drawn on an empty page") << QString() << true << true;
+        QTest::newRow("foreign text left alone") << u"<annotations/>"_s << false << false;
+        QTest::newRow("foreign text replaced once drawn on") << u"<annotations/>"_s << true << true;
+    }
+    void annotationSaves()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, draw);
+        QFETCH(bool, rewritten);
+        addFax(1, u"A"_s, {1, 2});
+        {
+            Table img(m_t->db(), u"FAXIMG"_s);
+            img.open();
+            img.selectTag(u"FAXNAME"_s);
+            QVERIFY(img.seek(faxName(1) + u".001"_s));
+            img.edit();
+            img.field(u"ANNOT"_s).setString(stored);
+            QVERIFY(img.post());
+        }
+        auto s = openOn(1);
+        QVERIFY(s);
+        QCOMPARE(s->setEditing(true, true), ViewerSession::EditResult::Done);
+        QVERIFY(s->shown());
+        QVERIFY(s->annotationsChanged());
+        const AnnotationObject line = AnnotationObject::line(QPoint(1, 1), QPoint(20, 20), Qt::red, 2);
+        if (draw)
+            QVERIFY(s->annotations().add(line));
+        s->nextPage();
+        QVERIFY(!s->annotationsChanged());
+        QCOMPARE(s->noteHint(), u"Click to create Annotation"_s);
+        QVERIFY(!s->editing());
+        Table img(m_t->db(), u"FAXIMG"_s);
+        img.open();
+        img.selectTag(u"FAXNAME"_s);
+        QVERIFY(img.seek(faxName(1) + u".001"_s));
+        const QString expected = rewritten ? (draw ? AnnotationText::write({line}) : QString()) : stored;
+        QCOMPARE(img.field(u"ANNOT"_s).asString(), expected);
+    }
+
+    void changesLostWhenHiddenBeforeLeaving()
+    {
+        addFax(1, u"A"_s, {1, 2, 3});
+        auto s = openOn(1);
+        QVERIFY(s);
+        s->setEditing(true, true);
+        QVERIFY(s->annotations().add(AnnotationObject::line(QPoint(1, 1), QPoint(9, 9), Qt::red, 2)));
+        s->setEditing(false, true);
+        s->setShown(false);
+        s->nextPage(); // nothing written: the flag stays set
+        QVERIFY(s->annotationsChanged());
+        s->setShown(true);
+        s->nextPage(); // page 2 is written with its own objects: none
+        QVERIFY(!s->annotationsChanged());
+        Table img(m_t->db(), u"FAXIMG"_s);
+        img.open();
+        img.selectTag(u"FAXNAME"_s);
+        QVERIFY(img.seek(faxName(1) + u".001"_s));
+        QCOMPARE(img.field(u"ANNOT"_s).asString(), QString());
+    }
+
+    void annotatedShowsOnlyWhileShown()
+    {
+        addFax(1, u"A"_s, {1});
+        const QString text =
+            AnnotationText::write({AnnotationObject::line(QPoint(1, 1), QPoint(9, 9), Qt::red, 2)});
+        {
+            Table img(m_t->db(), u"FAXIMG"_s);
+            img.open();
+            img.selectTag(u"FAXNAME"_s);
+            QVERIFY(img.seek(faxName(1) + u".001"_s));
+            img.edit();
+            img.field(u"ANNOT"_s).setString(text);
+            QVERIFY(img.post());
+        }
+        auto s = openOn(1);
+        QVERIFY(s);
+        QVERIFY(!s->statusLineText().endsWith(u" (Annotated)"_s));
+        s->setShown(true);
+        QCOMPARE(s->showHint(), u"Hide Annotations"_s);
+        QVERIFY(s->statusLineText().endsWith(u" (Annotated)"_s));
+        s->setShown(false);
+        QCOMPARE(s->showHint(), u"Show Annotations"_s);
+        QVERIFY(!s->statusLineText().endsWith(u" (Annotated)"_s));
+    }
+
+    void editingNeedsAMaximizedWindow()
+    {
+        addFax(1, u"A"_s, {1});
+        auto s = openOn(1);
+        QVERIFY(s);
+        QCOMPARE(s->setEditing(true, false), ViewerSession::EditResult::NotMaximized);
+        QVERIFY(!s->editing());
+        QVERIFY(!s->annotationsChanged());
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation), QStringList{ViewerSession::maximizeText()});
+        QCOMPARE(m_sound.defaultBeeps, 1);
+        // Annotations cannot be hidden while they are edited.
+        s->setEditing(true, true);
+        s->setShown(false);
+        QVERIFY(s->shown());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestViewerSession)
+#include "TestViewerSession.moc"

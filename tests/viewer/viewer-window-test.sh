@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The viewer as a user opens it: the console on the sample database in a
+# real X window (Xvfb) with a window manager (openbox). A double-click on
+# the first fax of the list opens "Dorvex - Fax Viewer" on its first page;
+# Page Down shows page 2; the page toolbar's first button turns the page by
+# 90 degrees, recorded on every page record (seen through dorvexdb dump);
+# Ctrl, then Page Down moves to the next fax; the window frame closes the
+# viewer and the list is back.
+#   viewer-window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PREFIX
+set -euo pipefail
+dorvex=$1
+dorvexdb=$2
+shots=$3
+
+for tool in Xvfb openbox xwininfo xdpyinfo xdotool import convert compare; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    cat "$work/console.log" 2>/dev/null || true
+    exit 1
+}
+
+# The colours of a region of an image as RRGGBB, one per line, row by row.
+pixels() { # FILE X Y WIDTH HEIGHT
+    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+        awk 'NR > 1 { for (i = 1; i <= NF; i++) if ($i ~ /^#/) { print toupper(substr($i, 2, 6)); break } }'
+}
+# G the sample's new-fax green, W white, D dark, . other.
+classify() {
+    awk 'function h(s) { return index("0123456789ABCDEF", substr(s, 1, 1)) * 16 + index("0123456789ABCDEF", substr(s, 2, 1)) - 17 }
+         function near(r, g, b, R, G, B, t) { return (r - R) ^ 2 < t && (g - G) ^ 2 < t && (b - B) ^ 2 < t }
+         { r = h(substr($1, 1, 2)); g = h(substr($1, 3, 2)); b = h(substr($1, 5, 2))
+           if (r == 255 && g == 255 && b == 255) print "W"
+           else if (near(r, g, b, 0, 255, 64, 2500)) print "G"
+           else if (r * 0.3 + g * 0.59 + b * 0.11 < 100) print "D"
+           else print "." }'
+}
+# Runs of equal lines as "VALUE START LENGTH" (START counted from 0).
+runs() {
+    awk 'NR == 1 { c = $1; s = 0; n = 1; next } $1 == c { n++; next } { print c, s, n; c = $1; s = NR - 1; n = 1 }
+         END { if (n) print c, s, n }'
+}
+windowNamed() { # TITLE
+    xwininfo -root -tree | awk -v t="\"$1\": " 'index($0, t) && !w { w = $1 } END { print w }'
+}
+geometryOf() { # WINDOW: left top width height
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+                             /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print x, y, w, h }'
+}
+rotations() { # the IROTATE of fax 12's page records
+    "$dorvexdb" dump "$work/DATA" FAXIMG 2>/dev/null | awk -F '\t' '$3 ~ /^FAX00000012\./ { printf "%s ", $6 }'
+}
+
+cp "$dorvex" "$work/dorvex"
+mkdir -p "$work/DATA" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+"$dorvexdb" sample "$work/DATA" >/dev/null 2>&1
+printf 'SAMPLE\r\n\r\n' >"$work/VESTRAMO.INI"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+XDG_CONFIG_HOME="$work/config" openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+unset QT_QPA_PLATFORM
+XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$work/dorvex" DISPATCH >"$work/console.log" 2>&1 &
+console=$!
+pids+=($console)
+
+list=""
+for i in $(seq 1 150); do
+    list=$(windowNamed "Dorvex Fax Dispatch")
+    [ -n "$list" ] && break
+    kill -0 "$console" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$list" ] || fail "no window titled \"Dorvex Fax Dispatch\""
+sleep 1
+import -window root "$work/list.png"
+read -r left top width height <<<"$(geometryOf "$list")"
+# The first row: the first run of new-fax green down the Fax ID column.
+row=($(pixels "$work/list.png" $((left + 8)) "$top" 1 "$height" | classify | runs | awk '$1 == "G" && $3 >= 8 { print; exit }'))
+[ ${#row[@]} -eq 3 ] || fail "no new fax row in the list"
+xdotool mousemove $((left + 40)) $((top + row[1] + row[2] / 2)) click --repeat 2 --delay 80 1
+
+viewer=""
+for i in $(seq 1 100); do
+    viewer=$(windowNamed "Dorvex - Fax Viewer")
+    [ -n "$viewer" ] && break
+    sleep 0.1
+done
+[ -n "$viewer" ] || fail "the double-click opened no window titled \"Dorvex - Fax Viewer\""
+sleep 1.5
+import -window root "${shots}-page1.png"
+read -r vleft vtop vwidth vheight <<<"$(geometryOf "$viewer")"
+echo "viewer: ${vwidth}x${vheight} at $vleft,$vtop"
+[ "$vwidth" -ge 1000 ] || fail "the viewer is not maximized ($vwidth pixels wide)"
+
+# The status line: a band of the new-fax green 20 pixels high.
+band=($(pixels "${shots}-page1.png" $((vleft + 3)) "$vtop" 1 "$vheight" | classify | runs | awk '$1 == "G" { print; exit }'))
+[ ${#band[@]} -eq 3 ] || fail "no status line in the new-fax colour"
+[ "${band[2]}" -eq 20 ] || fail "the status line is ${band[2]} pixels high, not 20"
+echo "status line: ${band[2]} pixels high at $((band[1]))"
+
+# The page: white paper with dark print across the middle of the page area.
+pageTop=$((vtop + band[1] + band[2] + 40))
+paper=$(pixels "${shots}-page1.png" "$vleft" "$pageTop" $((vwidth - 30)) 200 | classify | sort | uniq -c |
+    awk '{ n[$2] = $1 } END { printf "%d %d", n["W"], n["D"] }')
+read -r white dark <<<"$paper"
+[ "$white" -gt 50000 ] && [ "$dark" -gt 200 ] || fail "no page shown (white $white, dark $dark pixels)"
+echo "page 1: $white white and $dark dark pixels in the band looked at"
+
+crop() { convert "$1" -crop "$((vwidth - 30))x400+$vleft+$pageTop" +repage "$2"; }
+xdotool key --window "$viewer" Next
+sleep 1.5
+import -window root "${shots}-page2.png"
+crop "${shots}-page1.png" "$work/a.png"
+crop "${shots}-page2.png" "$work/b.png"
+changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)
+[ "${changed%%.*}" -gt 1000 ] || fail "Page Down did not change the page shown ($changed pixels differ)"
+echo "page down: $changed pixels of the page changed"
+
+# Rotate 90: the first button of the page toolbar, below the status line.
+[ "$(rotations)" = "0 0 " ] || fail "fax 12's pages are not at 0 before the turn: $(rotations)"
+xdotool mousemove $((vleft + 16)) $((vtop + band[1] + band[2] + 12)) click 1
+sleep 2
+import -window root "${shots}-rotated.png"
+[ "$(rotations)" = "90 90 " ] || fail "the turn was not recorded on both pages: $(rotations)"
+echo "rotate 90: recorded $(rotations)"
+
+# Ctrl pressed and released, then Page Down: the next fax (the latch
+# outlives the key). Its status line reads differently.
+statusCrop() { convert "$1" -crop "${vwidth}x20+$vleft+$((vtop + band[1]))" +repage "$2"; }
+statusCrop "${shots}-rotated.png" "$work/s1.png"
+xdotool key --window "$viewer" Control_L
+xdotool key --window "$viewer" Next
+sleep 1.5
+import -window root "${shots}-nextfax.png"
+statusCrop "${shots}-nextfax.png" "$work/s2.png"
+changed=$(compare -metric AE "$work/s1.png" "$work/s2.png" null: 2>&1 || true)
+[ "${changed%%.*}" -gt 100 ] || fail "Ctrl, then Page Down did not move to the next fax ($changed pixels of the status line differ)"
+[ "$(rotations)" = "90 90 " ] || fail "the next fax changed fax 12's records: $(rotations)"
+echo "ctrl latch: $changed pixels of the status line changed"
+
+# The frame closes the viewer; the list is back.
+xdotool windowactivate --sync "$viewer" key alt+F4
+for i in $(seq 1 50); do
+    [ -z "$(windowNamed "Dorvex - Fax Viewer")" ] && break
+    sleep 0.1
+done
+[ -z "$(windowNamed "Dorvex - Fax Viewer")" ] || fail "the viewer did not close"
+kill -0 "$console" 2>/dev/null || fail "closing the viewer ended the console"
+touch "$work/DATA/FAXES/DORVEX.OUT"
+for i in $(seq 1 200); do
+    kill -0 "$console" 2>/dev/null || break
+    sleep 0.1
+done
+echo "PASS"
