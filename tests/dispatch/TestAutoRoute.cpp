@@ -28,11 +28,12 @@ private:
     void addRule(const QString& remoteId, const QStringList& users, const QStringList& groups = {},
                  const QString& climat = u"M-100"_s, const QString& type = u"Invoice"_s)
     {
-        m_data->add(u"FAXAR"_s, {{u"REMOTEID"_s, remoteId},
-                                 {u"CLIMAT"_s, climat},
-                                 {u"TYPE"_s, type},
-                                 {u"USERS"_s, users.isEmpty() ? QString() : users.join(u"\r\n"_s) + u"\r\n"_s},
-                                 {u"GROUPS"_s, groups.isEmpty() ? QString() : groups.join(u"\r\n"_s) + u"\r\n"_s}});
+        m_data->add(u"FAXAR"_s,
+                    {{u"REMOTEID"_s, remoteId},
+                     {u"CLIMAT"_s, climat},
+                     {u"TYPE"_s, type},
+                     {u"USERS"_s, users.isEmpty() ? QString() : users.join(u"\r\n"_s) + u"\r\n"_s},
+                     {u"GROUPS"_s, groups.isEmpty() ? QString() : groups.join(u"\r\n"_s) + u"\r\n"_s}});
     }
 
     void setFlags(bool autoRoute, bool climatRequired)
@@ -121,20 +122,19 @@ private Q_SLOTS:
         const QStringList none;
 
         QTest::newRow("matching rule: code, type, users and group members, e-mail job")
-            << true << false << u"ACME LEGAL"_s << routed
-            << QStringList{u"ANN:A"_s, u"BOB:A"_s, u"CAROL:A"_s} << u"M-100"_s << u"Invoice"_s
-            << QStringList{u"carol@example.com"_s} << none;
+            << true << false << u"ACME LEGAL"_s << routed << QStringList{u"ANN:A"_s, u"BOB:A"_s, u"CAROL:A"_s}
+            << u"M-100"_s << u"Invoice"_s << QStringList{u"carol@example.com"_s} << none;
         QTest::newRow("AUTOROUTE off: the matching rule is not applied")
             << false << false << u"ACME LEGAL"_s << off << none << QString() << QString() << none << none;
-        QTest::newRow("no rule for the sender") << true << false << u"ACME LEGAL 2"_s << noRule << none
-                                                << QString() << QString() << none << none;
+        QTest::newRow("no rule for the sender")
+            << true << false << u"ACME LEGAL 2"_s << noRule << none << QString() << QString() << none << none;
         QTest::newRow("an id that begins another rule's is that rule's sender, not the longer one")
             << true << false << u"ACME"_s << routed << QStringList{u"BOBBY:A"_s} << u"M-100"_s << u"Invoice"_s
             << none << none;
         QTest::newRow("the beginning of a rule's id is not its sender")
             << true << false << u"ACME LEG"_s << noRule << none << QString() << QString() << none << none;
-        QTest::newRow("letter case counts") << true << false << u"MIXED CASE"_s << noRule << none << QString()
-                                            << QString() << none << none;
+        QTest::newRow("letter case counts")
+            << true << false << u"MIXED CASE"_s << noRule << none << QString() << QString() << none << none;
         QTest::newRow("a leading blank counts")
             << true << false << u" ACME LEGAL"_s << noRule << none << QString() << QString() << none << none;
         QTest::newRow("trailing blanks do not count")

@@ -186,9 +186,8 @@ QString AutoRoute::Result::summary() const
             remoteId, messages.isEmpty() ? u"refused"_s : messages.constLast());
         break;
     case Outcome::Routed:
-        line = u"routed by the rule for \"%1\" to %2 %3"_s.arg(remoteId)
-                   .arg(newCopies)
-                   .arg(newCopies == 1 ? u"user"_s : u"users"_s);
+        line = u"routed by the rule for \"%1\" to %2 %3"_s.arg(remoteId).arg(newCopies).arg(
+            newCopies == 1 ? u"user"_s : u"users"_s);
         break;
     }
     if (!excluded.isEmpty())
