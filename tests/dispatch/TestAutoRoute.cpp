@@ -5,7 +5,7 @@ using namespace Qt::StringLiterals;
 
 // Dispatch by the sender's rule, run once per engine, on a small office:
 //   users: ANN, BOBBY, CAROL, DAVE; DAVE and the group HIDDEN are excluded.
-//   groups: SALES = ANN, BOB; HIDDEN = BOBBY.
+//   groups: SALES = ANN, BOB; HIDDEN = BOBBY; NIGHT = DAVE.
 //   CAROL is out of the office.
 //   rules (REMOTEID: users / groups, code, type):
 //     "ACME LEGAL": CAROL / SALES, "M-100", "Invoice"
@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 //     "Mixed Case": ANN
 //     "EXCL": DAVE, ANN, ann / HIDDEN
 //     "ONLY EXCLUDED": DAVE / HIDDEN
+//     "NIGHT SHIFT": / NIGHT
 //     "NO CODE": ANN, without a client/matter code
 //     "GONE": ANN, marked deleted
 //     "": ANN, left blank
@@ -72,6 +73,7 @@ private Q_SLOTS:
             m_data->addUser(QString::fromLatin1(login), QString::fromLatin1(name));
         m_data->addGroup(u"SALES"_s, {u"ANN"_s, u"BOB"_s});
         m_data->addGroup(u"HIDDEN"_s, {u"BOBBY"_s});
+        m_data->addGroup(u"NIGHT"_s, {u"DAVE"_s});
         m_data->addPersonnel(u"ANN"_s, u"I"_s, u"ann@example.com"_s);
         m_data->addPersonnel(u"CAROL"_s, u"O"_s, u"carol@example.com"_s);
         m_data->setConfig({u"hidden"_s}, {u"dave"_s}, {u"Invoice"_s, u"Order"_s});
@@ -81,6 +83,7 @@ private Q_SLOTS:
         addRule(u"Mixed Case"_s, {u"ANN"_s});
         addRule(u"EXCL"_s, {u"DAVE"_s, u"ANN"_s, u"ann"_s}, {u"HIDDEN"_s});
         addRule(u"ONLY EXCLUDED"_s, {u"DAVE"_s}, {u"HIDDEN"_s});
+        addRule(u"NIGHT SHIFT"_s, {}, {u"NIGHT"_s});
         addRule(u"NO CODE"_s, {u"ANN"_s}, {}, QString(), u"Order"_s);
         addRule(u"GONE"_s, {u"ANN"_s});
         addRule(QString(), {u"ANN"_s});
@@ -146,6 +149,8 @@ private Q_SLOTS:
         QTest::newRow("a rule naming only excluded names leaves the fax new")
             << true << false << u"ONLY EXCLUDED"_s << refused << none << QString() << QString() << none
             << QStringList{u"HIDDEN"_s, u"DAVE"_s};
+        QTest::newRow("a rule whose group has only excluded members leaves the fax new")
+            << true << false << u"NIGHT SHIFT"_s << refused << none << QString() << QString() << none << none;
         QTest::newRow("no code where the configuration requires one leaves the fax new")
             << true << true << u"NO CODE"_s << refused << none << QString() << QString() << none << none;
         QTest::newRow("no code where none is required is stored as N/A")

@@ -156,6 +156,13 @@ AutoRoute::Result AutoRoute::apply(qint64 faxId)
     slip.groups = eligible(rule->groups, config->excludedGroups, result.excluded);
     slip.users = eligible(rule->users, config->excludedUsers, result.excluded);
 
+    // Groups whose members are all excluded or gone would make the fax "B"
+    // with nobody holding a copy: such a fax is left to the dispatcher.
+    if ((!slip.users.isEmpty() || !slip.groups.isEmpty()) && dispatch.recipients(slip).isEmpty()) {
+        result.outcome = Outcome::Refused;
+        result.messages = {nobodyText()};
+        return result;
+    }
     const Dispatch::Result done = dispatch.dispatch(slip);
     result.messages = boxes.texts;
     switch (done) {

@@ -29,7 +29,9 @@ struct AutoRouteRule
 // slip's Dispatch serves its users and groups: group expansion, one copy per
 // user, e-mail jobs for those out of the office, the fax set to "B". Names
 // the configuration excludes are dropped from the rule first, as the slip
-// never offers them.
+// never offers them. A rule that reaches nobody leaves the fax new, as
+// does one the dispatch refuses (no client/matter code where one is
+// required).
 //
 // Runs on the caller's connection and inside the caller's transaction when
 // there is one: the intake applies the rule in the fax's own transaction.
@@ -59,6 +61,7 @@ public:
 
     // The login that names the intake in ROUTEDBY, unless set otherwise.
     static QString defaultLogin() { return QStringLiteral("AUTOROUTE"); }
+    static QString nobodyText() { return QStringLiteral("its groups have no member to dispatch to"); }
     // A login as records keep it: upper case, at most 25 characters.
     static QString loginOf(const QString& text);
 
