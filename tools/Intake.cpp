@@ -343,6 +343,7 @@ void Intake::storeFax(const QString& name, const QString& path, const QByteArray
     const QString remoteId = fromFile ? info.description : m_options.fallbackRemoteId;
     const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(seen.mtimeNs / 1000000);
     qint64 faxId = 0;
+    QString note;
     try {
         faxId = m_tool.ingest(remoteId, pages, receivedAt, [&](qint64 id) {
             Database& db = m_tool.db();
@@ -357,7 +358,7 @@ void Intake::storeFax(const QString& name, const QString& path, const QByteArray
             journal.field(u"INTIME"_s).setString(DbFormat::timeText(now.time()));
             journal.post();
             if (m_storedHook)
-                m_storedHook(db, id, remoteId);
+                note = m_storedHook(db, id, remoteId);
         });
     } catch (const DbError& e) {
         dropConnection();
@@ -379,6 +380,8 @@ void Intake::storeFax(const QString& name, const QString& path, const QByteArray
             .arg(quoted(remoteId), fromFile ? u"from the file"_s : u"fall-back"_s, badLineText(info));
     if (!warnings.isEmpty())
         line += u"; "_s + warnings.join(u"; "_s);
+    if (!note.isEmpty())
+        line += u"; "_s + note;
     if (target.isEmpty()) {
         // The journal knows it: the next look only moves it.
         logLine(Level::Error, line + u"; but "_s + error);

@@ -41,8 +41,10 @@ public:
     // Runs inside the fax's transaction once its pages and journal record
     // are written: a rule applied to the new fax here is stored with it, or
     // not at all. It may run again when a lock timeout starts the
-    // transaction afresh.
-    using StoredHook = std::function<void(Database& db, qint64 faxId, const QString& remoteId)>;
+    // transaction afresh. What it returns is added to the fax's log line
+    // (nothing when empty); a DbError it throws leaves the file in the spool
+    // for a later attempt.
+    using StoredHook = std::function<QString(Database& db, qint64 faxId, const QString& remoteId)>;
 
     Intake(AdminTool& tool, Options options, QTextStream& log, QObject* parent = nullptr);
     ~Intake() override;

@@ -1,6 +1,7 @@
 // dorvexdb: the administrator's tool for a Dorvex fax database.
 //   dorvexdb COMMAND DATA_PATH [--server ADDRESS] [options] [arguments]
 #include "AdminTool.h"
+#include "AutoRoute.h"
 #include "Intake.h"
 #include "SampleDatabase.h"
 #include "Scrambler.h"
@@ -34,9 +35,11 @@ Commands:
   sample DATA_PATH                    create a complete sample site
   ingest DATA_PATH --remote-id ID FILE...
                                       store a received fax, print its id
-  intake DATA_PATH --spool DIR [--remote-id ID]
+  intake DATA_PATH --spool DIR [--remote-id ID] [--login LOGIN]
                                       store every fax file put into DIR,
-                                      until SIGTERM or SIGINT
+                                      until SIGTERM or SIGINT; while
+                                      AUTOROUTE is on, dispatch each by
+                                      its sender's rule as LOGIN
   user DATA_PATH add LOGIN FULL_NAME | remove LOGIN
   group DATA_PATH add GROUP | remove GROUP
   member DATA_PATH add GROUP LOGIN | remove GROUP LOGIN
@@ -164,9 +167,14 @@ int run(const QString& command, const QStringList& rawArgs)
     QCommandLineOption out(u"out"_s, u"the person is out of the office"_s);
     QCommandLineOption email(u"email"_s, u"e-mail address used while out of the office"_s, u"ADDRESS"_s);
     QCommandLineOption spool(u"spool"_s, u"the spool directory the fax files are put into"_s, u"DIR"_s);
+    QCommandLineOption login(u"login"_s,
+                             u"the login that dispatches by the senders' rules (default: "
+                             u"$DORVEX_INTAKE_LOGIN, else AUTOROUTE)"_s,
+                             u"LOGIN"_s);
     if (command == u"intake"_s) {
         remoteId.setDescription(u"the sender's id for a file that names none"_s);
         parser.addOption(spool);
+        parser.addOption(login);
     }
     if (command == u"ingest"_s || command == u"intake"_s)
         parser.addOption(remoteId);
@@ -214,15 +222,26 @@ int run(const QString& command, const QStringList& rawArgs)
         err().flush();
         stdOut << tool.ingest(parser.value(remoteId), pages) << "\n";
     } else if (command == u"intake"_s) {
-        expectArgs(pos, 0, 0, u"intake DATA_PATH --spool DIR [--remote-id ID]"_s);
+        const QString form = u"intake DATA_PATH --spool DIR [--remote-id ID] [--login LOGIN]"_s;
+        expectArgs(pos, 0, 0, form);
         if (parser.value(spool).isEmpty())
-            throw UsageError{u"expected: dorvexdb intake DATA_PATH --spool DIR [--remote-id ID]"_s};
+            throw UsageError{u"expected: dorvexdb "_s + form};
+        QString router = parser.value(login);
+        if (!parser.isSet(login))
+            router = qEnvironmentVariable("DORVEX_INTAKE_LOGIN");
+        if (AutoRoute::loginOf(router).isEmpty())
+            router = AutoRoute::defaultLogin();
         Intake::Options options;
         options.spoolDir = parser.value(spool);
         options.fallbackRemoteId = parser.value(remoteId);
         options.testDelayMs = qEnvironmentVariableIntValue("DORVEX_INTAKE_TEST_DELAY_MS");
         StopSignals stopSignals;
         Intake intake(tool, options, err());
+        // The sender's rule is applied in the fax's own transaction: a fax
+        // is stored routed by its rule, or not at all.
+        intake.setStoredHook([router](Database& db, qint64 faxId, const QString&) {
+            return AutoRoute(db, router).apply(faxId).summary();
+        });
         QObject::connect(&stopSignals, &StopSignals::stopRequested, &intake, &Intake::stop);
         QObject::connect(&intake, &Intake::finished, QCoreApplication::instance(), &QCoreApplication::quit,
                          Qt::QueuedConnection);

@@ -1,3 +1,4 @@
+#include "Table.h"
 #include "TestDb.h"
 
 #include <QCryptographicHash>
@@ -80,7 +81,8 @@ private:
 
     // Starts the intake on the test database; a positive delay widens the
     // windows inside a fax's storage for the kill loop.
-    bool startIntake(Service& s, const QStringList& extra = {}, int testDelayMs = 0)
+    bool startIntake(Service& s, const QStringList& extra = {}, int testDelayMs = 0,
+                     const QList<std::pair<QString, QString>>& setEnv = {})
     {
         QStringList args{u"intake"_s};
         args += m_t->locationArgs();
@@ -88,8 +90,11 @@ private:
         args += extra;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(u"JOURNAL_STREAM"_s);
+        env.remove(u"DORVEX_INTAKE_LOGIN"_s);
         if (testDelayMs > 0)
             env.insert(u"DORVEX_INTAKE_TEST_DELAY_MS"_s, QString::number(testDelayMs));
+        for (const auto& [name, value] : setEnv)
+            env.insert(name, value);
         s.process.setProcessEnvironment(env);
         s.process.start(QStringLiteral(DORVEXDB_BINARY), args);
         return s.process.waitForStarted();
@@ -581,6 +586,104 @@ private slots:
         QVERIFY(s.signalAndWait(SIGTERM));
         QCOMPARE(count(u"FAXIN"_s), 1);
         QCOMPARE(faxes().value(0).remoteId, u"OLDER"_s);
+    }
+
+    // With AUTOROUTE on, a fax from a sender with a rule arrives dispatched
+    // by the intake's login; a fax from a sender without one stays new.
+    void senderRuleDispatchesTheFax_data()
+    {
+        QTest::addColumn<QStringList>("extraArgs");
+        QTest::addColumn<QString>("envLogin"); // DORVEX_INTAKE_LOGIN, unset when empty
+        QTest::addColumn<QString>("routedBy");
+        QTest::newRow("default login") << QStringList{} << QString() << u"AUTOROUTE"_s;
+        QTest::newRow("login from the environment") << QStringList{} << u"night desk"_s << u"NIGHT DESK"_s;
+        QTest::newRow("--login over the environment")
+            << QStringList{u"--login"_s, u"intake1"_s} << u"night desk"_s << u"INTAKE1"_s;
+    }
+    void senderRuleDispatchesTheFax()
+    {
+        QFETCH(QStringList, extraArgs);
+        QFETCH(QString, envLogin);
+        QFETCH(QString, routedBy);
+        Database& db = m_t->db();
+        const auto append = [&](const QString& alias, const QList<std::pair<QString, QString>>& values) {
+            Table t(db, alias);
+            t.open();
+            t.append();
+            for (const auto& [field, value] : values)
+                t.field(field).setString(value);
+            QVERIFY(t.post());
+        };
+        {
+            Table cf(db, u"FAXCF"_s);
+            cf.open();
+            cf.append();
+            cf.field(u"FAXUNIT"_s).setString(u"UNIT1"_s);
+            cf.field(u"AUTOROUTE"_s).setBoolean(true);
+            cf.field(u"DCCLIMAT"_s).setBoolean(true);
+            QVERIFY(cf.post());
+        }
+        append(u"FAXUSR"_s, {{u"USER"_s, u"ANN"_s}, {u"FULLNAME"_s, u"Ann Archer"_s}});
+        append(u"FAXAR"_s, {{u"REMOTEID"_s, u"ACME LEGAL"_s},
+                            {u"CLIMAT"_s, u"M-100"_s},
+                            {u"TYPE"_s, u"Invoice"_s},
+                            {u"USERS"_s, u"ANN\r\n"_s}});
+        db.close(); // the intake is the only writer from here on
+
+        for (const auto& [name, sender] :
+             {std::pair{"legal.tif", "ACME LEGAL"}, {"other.tif", "ACME LEGAL 2"}}) {
+            const QString file = QString::fromLatin1(name);
+            QVERIFY(writeFax(m_dir->filePath(file), 2, QByteArray(sender), 7));
+            QVERIFY(deliver(m_dir->filePath(file), file));
+        }
+        Service s;
+        QList<std::pair<QString, QString>> env;
+        if (!envLogin.isEmpty())
+            env.append({u"DORVEX_INTAKE_LOGIN"_s, envLogin});
+        QVERIFY(startIntake(s, extraArgs, 0, env));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return QFileInfo::exists(done(u"legal.tif"_s)) &&
+                                QFileInfo::exists(done(u"other.tif"_s));
+                     },
+                     20000),
+                 qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+
+        const QString conn = u"check%1"_s.arg(++m_connections);
+        {
+            QSqlDatabase raw = m_t->rawConnection(conn);
+            QSqlQuery q(raw);
+            QVERIFY(q.exec(u"SELECT \"REMOTEID\", \"STATUS\", \"ROUTEDBY\", \"CLIMAT\", \"TYPE\", \"FAXID\" "
+                           "FROM \"FAXMN\" ORDER BY \"REMOTEID\""_s));
+            QStringList rows;
+            qint64 routedFax = 0;
+            while (q.next()) {
+                rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString(), q.value(4).toString()}
+                            .join(u'|');
+                if (q.value(1).toString() == u"B"_s)
+                    routedFax = q.value(5).toLongLong();
+            }
+            QCOMPARE(rows,
+                     (QStringList{u"ACME LEGAL|B|%1|M-100|Invoice"_s.arg(routedBy), u"ACME LEGAL 2|A|||"_s}));
+            QVERIFY(q.exec(
+                u"SELECT \"FAXID\", \"SHORTN\", \"LONGN\", \"ROUTEDBY\", \"STATUS\" FROM \"FAXRT\""_s));
+            QStringList copies;
+            while (q.next())
+                copies << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                      q.value(3).toString(), q.value(4).toString()}
+                              .join(u'|');
+            QCOMPARE(copies, QStringList{u"%1|ANN|Ann Archer|%2|A"_s.arg(routedFax).arg(routedBy)});
+        }
+        QSqlDatabase::removeDatabase(conn);
+        const QStringList legal = s.log.split(u'\n', Qt::SkipEmptyParts).filter(u"legal.tif"_s);
+        QCOMPARE(legal.size(), 1);
+        QVERIFY2(legal[0].contains(u"routed by the rule for \"ACME LEGAL\" to 1 user"_s),
+                 qPrintable(legal[0]));
+        const QStringList other = s.log.split(u'\n', Qt::SkipEmptyParts).filter(u"other.tif"_s);
+        QCOMPARE(other.size(), 1);
+        QVERIFY2(!other[0].contains(u"routed"_s), qPrintable(other[0]));
     }
 
     // Killed at random moments and started again, the intake stores each

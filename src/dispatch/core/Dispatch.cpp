@@ -270,6 +270,18 @@ Dispatch::Result Dispatch::dispatch(RoutingSlip& slip)
     return Result::Completed;
 }
 
+QStringList Dispatch::recipients(const RoutingSlip& slip)
+{
+    QStringList users;
+    for (const QString& user : slip.users) {
+        if (!NameList::contains(users, user))
+            users.append(user);
+    }
+    for (const QString& group : slip.groups)
+        expandGroup(group, users);
+    return users;
+}
+
 bool Dispatch::postFax(const RoutingSlip& slip)
 {
     Table& fax = *m_faxMain;

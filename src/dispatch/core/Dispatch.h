@@ -102,6 +102,10 @@ public:
     void close();
 
     Result dispatch(RoutingSlip& slip);
+    // Whom a dispatch of this slip would serve: its users and the members
+    // of its groups, each once, exclusions applied to the members as the
+    // dispatch applies them. Writes nothing.
+    QStringList recipients(const RoutingSlip& slip);
     int newCopies() const { return m_new; }
     int earlierCopies() const { return m_earlier; }
 
