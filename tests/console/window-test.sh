@@ -83,7 +83,8 @@ pids+=($console)
 
 window=""
 for i in $(seq 1 150); do
-    window=$(xwininfo -root -tree | awk '/"Dorvex Fax Dispatch": / && !w { w = $1 } END { print w }')
+    # The tree walk fails when a window goes away under it: look again.
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Dorvex Fax Dispatch": / && !w { w = $1 } END { print w }') || window=""
     [ -n "$window" ] && break
     kill -0 "$console" 2>/dev/null || break
     sleep 0.1

@@ -50,7 +50,15 @@ runs() {
          END { if (n) print c, s, n }'
 }
 windowNamed() { # TITLE
-    xwininfo -root -tree | awk -v t="\"$1\": " 'index($0, t) && !w { w = $1 } END { print w }'
+    local tree
+    # The tree walk fails when a window goes away under it: walk again.
+    for _ in 1 2 3 4 5; do
+        if tree=$(xwininfo -root -tree 2>/dev/null); then
+            awk -v t="\"$1\": " 'index($0, t) && !w { w = $1 } END { print w }' <<<"$tree"
+            return
+        fi
+        sleep 0.1
+    done
 }
 geometryOf() { # WINDOW: left top width height
     xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
