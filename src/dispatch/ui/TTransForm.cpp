@@ -1,5 +1,6 @@
 #include "TTransForm.h"
 
+#include "MessageBoxes.h"
 #include "NameList.h"
 #include "TPrgForm.h"
 
@@ -66,7 +67,7 @@ void addSorted(QListWidget* list, const QString& name)
 TTransForm::TTransForm(Database& db, const SystemSettings& settings, Dispatcher dispatcher,
                        MessageBoxes& boxes, Sound& sound, QString layoutPath,
                        std::function<void()> refreshList, QWidget* parent)
-    : QDialog(parent), m_work(db, settings, std::move(dispatcher), boxes, sound, *this),
+    : QDialog(parent), m_work(db, settings, std::move(dispatcher), boxes, sound, *this), m_boxes(boxes),
       m_layoutPath(std::move(layoutPath)), m_refreshList(std::move(refreshList))
 {
     setObjectName(u"TransForm"_s);
@@ -408,7 +409,13 @@ void TTransForm::SaveBtnClick()
             bool& busy;
             ~Idle() { busy = false; }
         } idle{m_busy};
-        result = m_work.dispatch(slip);
+        try {
+            result = m_work.dispatch(slip);
+        } catch (const std::exception& e) {
+            // An e-mail job that cannot be written ends the command with the
+            // general error report; the copies made so far stay.
+            m_boxes.error(QString::fromUtf8(e.what()));
+        }
     }
     if (result == Dispatch::Result::Completed) {
         accept();

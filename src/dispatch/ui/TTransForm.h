@@ -79,6 +79,7 @@ private:
     static void clearAll(QListWidget* out, QListWidget* in);
 
     Dispatch m_work;
+    MessageBoxes& m_boxes;
     QString m_layoutPath;
     std::function<void()> m_refreshList;
     bool m_busy = false;

@@ -36,13 +36,18 @@ private:
     SystemSettings m_settings;
     QTemporaryDir m_dir;
     int m_listRefreshes = 0;
+    std::function<void()> m_refreshHook;
 
     QString layoutPath() const { return m_dir.filePath(u"DORVEXD.INI"_s); }
 
     std::unique_ptr<TTransForm> makeForm(qint64 faxId = FaxId)
     {
         auto f = std::make_unique<TTransForm>(m_t->db(), m_settings, Dispatcher{u"DISPATCH1"_s, u"Dina"_s},
-                                              m_boxes, m_sound, layoutPath(), [this] { ++m_listRefreshes; });
+                                              m_boxes, m_sound, layoutPath(), [this] {
+                                                  ++m_listRefreshes;
+                                                  if (m_refreshHook)
+                                                      m_refreshHook();
+                                              });
         if (!f->open(faxId, ListColours{11, 12, 21, 22, 31, 32}))
             qFatal("the fax is missing");
         return f;
@@ -82,6 +87,7 @@ private Q_SLOTS:
         m_boxes = FakeMessageBoxes();
         m_sound = FakeSound();
         m_listRefreshes = 0;
+        m_refreshHook = nullptr;
         m_settings = SystemSettings();
         m_settings.dispatcherClimat = false;
         m_settings.dispatcherSender = false;
@@ -420,6 +426,56 @@ private Q_SLOTS:
         QCOMPARE(fax.value(u"CLIMAT"_s).trimmed(), QString());
         QCOMPARE(fax.value(u"STATUS"_s), u"A"_s);
         QVERIFY(m_data->copiesOf(FaxId).isEmpty());
+    }
+
+    // Another workstation holds the lock at one step; the slip stays open
+    // and a second Dispatch finishes the work.
+    void lockRefused_data()
+    {
+        QTest::addColumn<bool>("atCopy"); // else at the fax record
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("faxStatus");
+        QTest::addColumn<QStringList>("usersAfter"); // "Dispatch To:" of the box "Users:"
+        QTest::newRow("fax record") << false << Dispatch::faxFailedText() << u"A"_s << QStringList{u"EVE"_s};
+        QTest::newRow("first copy") << true << Dispatch::copyFailedText() << u"B"_s
+                                    << QStringList{u"ANN"_s, u"BOB"_s, u"EVE"_s};
+    }
+    void lockRefused()
+    {
+        QFETCH(bool, atCopy);
+        QFETCH(QString, error);
+        QFETCH(QString, faxStatus);
+        QFETCH(QStringList, usersAfter);
+        m_settings.dispatcherClimat = true;
+        auto f = makeForm();
+        child<QLineEdit>(f.get(), u"CliEdit"_s)->setText(u"C-7"_s);
+        auto* groups = child<QListWidget>(f.get(), u"GroupIn"_s);
+        groups->setCurrentItem(groups->findItems(u"SALES"_s, Qt::MatchExactly).value(0));
+        f->To1BtnClick();
+        auto* users = child<QListWidget>(f.get(), u"UserIn"_s);
+        users->setCurrentItem(users->findItems(u"EVE"_s, Qt::MatchExactly).value(0));
+        f->To2BtnClick();
+        // The list is re-read right after the fax record's post.
+        const auto refuse = [this] { m_t->db().refuseNextLocks(Database::LockAttempts); };
+        if (atCopy)
+            m_refreshHook = refuse;
+        else
+            refuse();
+        child<QAction>(f.get(), u"Dispatch1"_s)->trigger();
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{error});
+        QCOMPARE(f->result(), 0); // still open
+        QVERIFY(child<QLabel>(f.get(), u"StatusPanel"_s)->text().isEmpty());
+        QCOMPARE(child<QLineEdit>(f.get(), u"CliEdit"_s)->text(), u"C-7"_s);
+        QCOMPARE(entries(child<QListWidget>(f.get(), u"UserOut"_s)), usersAfter);
+        QCOMPARE(m_data->fax(FaxId).value(u"STATUS"_s), faxStatus);
+        QVERIFY(m_data->copiesOf(FaxId).isEmpty());
+
+        m_refreshHook = nullptr;
+        m_boxes.calls.clear();
+        child<QAction>(f.get(), u"Dispatch1"_s)->trigger();
+        QCOMPARE(f->result(), int(QDialog::Accepted));
+        QCOMPARE(m_data->holders(FaxId), (QStringList{u"ANN:A"_s, u"BOB:A"_s, u"EVE:A"_s}));
+        QCOMPARE(m_data->fax(FaxId).value(u"CLIMAT"_s).trimmed(), u"C-7"_s);
     }
 
     // The whole road: a group and a user chosen, Dispatch pressed.
