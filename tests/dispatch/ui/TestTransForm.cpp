@@ -3,6 +3,7 @@
 #include "TTransForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -476,6 +477,29 @@ private Q_SLOTS:
         QCOMPARE(f->result(), int(QDialog::Accepted));
         QCOMPARE(m_data->holders(FaxId), (QStringList{u"ANN:A"_s, u"BOB:A"_s, u"EVE:A"_s}));
         QCOMPARE(m_data->fax(FaxId).value(u"CLIMAT"_s).trimmed(), u"C-7"_s);
+    }
+
+    // The job table gone: the copy made stays, the command ends with the
+    // engine's own error, and the slip stays open.
+    void mailJobFailureReportedAsUnexpected()
+    {
+        auto f = makeForm();
+        auto* users = child<QListWidget>(f.get(), u"UserIn"_s);
+        users->setCurrentItem(users->findItems(u"CAROL"_s, Qt::MatchExactly).value(0));
+        f->To2BtnClick();
+        QSqlQuery q(m_t->db().connection());
+        QVERIFY(q.exec(u"DROP TABLE \"FAXPR\""_s));
+        child<QAction>(f.get(), u"Dispatch1"_s)->trigger();
+        const QStringList errors = m_boxes.texts(MessageBoxes::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!errors.first().isEmpty());
+        QVERIFY(!errors.contains(Dispatch::copyFailedText()));
+        QVERIFY(m_boxes.texts(MessageBoxes::Kind::Information).isEmpty());
+        QCOMPARE(f->result(), 0);
+        QVERIFY(!Dispatch::completed());
+        QCOMPARE(m_data->holders(FaxId), QStringList{u"CAROL:A"_s});
+        QCOMPARE(m_data->fax(FaxId).value(u"STATUS"_s), u"B"_s);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     // The whole road: a group and a user chosen, Dispatch pressed.
