@@ -29,9 +29,9 @@ namespace {
 constexpr int kDesignedWidth = 592;
 constexpr int kDesignedHeight = 316;
 constexpr int kSplitterBar = 6;
-constexpr int kEditLeft = 112;
+constexpr int kEditLeft = 132;
 constexpr int kRowHeight = 21;
-constexpr int kListTop = 24; // under the "Available" and "Dispatch To:" captions
+constexpr int kListTop = 29; // under the box title and the "Available" and "Dispatch To:" captions
 constexpr int kButtonsWidth = 96;
 
 // Typed letters become upper case.
