@@ -49,12 +49,13 @@ public:
         data->addFax(21, QStringLiteral("D"));
         data->addCopy(19, QStringLiteral("ZED"), QStringLiteral("D"));
         data->addCopy(20, QStringLiteral("ANN"), QStringLiteral("A"));
-        data->add(QStringLiteral("FAXRT"), {{QStringLiteral("FAXID"), QStringLiteral("20")},
-                                            {QStringLiteral("SHORTN"), QStringLiteral("BOB")},
-                                            {QStringLiteral("LONGN"), QStringLiteral("Bob Bobby")},
-                                            {QStringLiteral("STATUS"), QStringLiteral("B")},
-                                            {QStringLiteral("VIEWED"), QStringLiteral("12/11/2026 09:15")},
-                                            {QStringLiteral("NOTES"), QStringLiteral("Please sign\r\nand return")}});
+        data->add(QStringLiteral("FAXRT"),
+                  {{QStringLiteral("FAXID"), QStringLiteral("20")},
+                   {QStringLiteral("SHORTN"), QStringLiteral("BOB")},
+                   {QStringLiteral("LONGN"), QStringLiteral("Bob Bobby")},
+                   {QStringLiteral("STATUS"), QStringLiteral("B")},
+                   {QStringLiteral("VIEWED"), QStringLiteral("12/11/2026 09:15")},
+                   {QStringLiteral("NOTES"), QStringLiteral("Please sign\r\nand return")}});
         data->addCopy(20, QStringLiteral("CAROL"), QStringLiteral("C"), QStringLiteral("20261210"));
         data->addCopy(20, QStringLiteral("DAVE"), QStringLiteral("D"));
         data->addCopy(21, QStringLiteral("YVES"), QStringLiteral("D"));
@@ -67,8 +68,8 @@ public:
         FakeSound sound;
         RecordingUi ui;
         ListRefresh flags;
-        MarkDeleted marking(*list, flags, Dispatcher{QStringLiteral("DISPATCH1"), QStringLiteral("Dina")}, boxes,
-                            sound, ui);
+        MarkDeleted marking(*list, flags, Dispatcher{QStringLiteral("DISPATCH1"), QStringLiteral("Dina")},
+                            boxes, sound, ui);
         QVERIFY(list->goTo(recno[40]));
         QCOMPARE(marking.fromList({}), 1);
         list->first();

@@ -53,8 +53,10 @@ private Q_SLOTS:
 
         QTest::newRow("new fax never dispatched") << qint64(10) << QStringList{} << u"New"_s;
         QTest::newRow("copies in every state, neighbours' copies left out")
-            << qint64(20) << QStringList{u"ANN:A"_s, u"BOB:B"_s, u"CAROL:C"_s, u"DAVE:D"_s} << u"Dispatched"_s;
-        QTest::newRow("deleted before dispatch") << qint64(40) << QStringList{u"DISPATCH1:C"_s} << u"Deleted"_s;
+            << qint64(20) << QStringList{u"ANN:A"_s, u"BOB:B"_s, u"CAROL:C"_s, u"DAVE:D"_s}
+            << u"Dispatched"_s;
+        QTest::newRow("deleted before dispatch")
+            << qint64(40) << QStringList{u"DISPATCH1:C"_s} << u"Deleted"_s;
     }
     void copiesOfTheFax()
     {
@@ -63,7 +65,8 @@ private Q_SLOTS:
         QFETCH(QString, statusText);
         QVERIFY(m_f.list->goTo(m_f.recno[faxId]));
         FaxInformation info(*m_f.list, InfoFixture::colours(), false);
-        QAbstractItemModelTester tester(&info.copies(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&info.copies(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList shown = rowsOf(info.copies());
         shown.sort();
         QCOMPARE(shown, rows);
@@ -169,8 +172,9 @@ private Q_SLOTS:
         // The copy notes come with the row asked for, not with the fax.
         FaxRouteModel& m = info.copies();
         for (int r = 0; r < m.rowCount(); ++r)
-            QCOMPARE(m.notesAt(r), m.index(r, 0).data().toString() == u"BOB"_s ? u"Please sign\r\nand return"_s
-                                                                                 : QString());
+            QCOMPARE(m.notesAt(r), m.index(r, 0).data().toString() == u"BOB"_s
+                                       ? u"Please sign\r\nand return"_s
+                                       : QString());
     }
 
     void noCurrentFaxShowsNothing()
@@ -238,7 +242,8 @@ private Q_SLOTS:
         QTest::newRow("first from the middle") << QList<int>{3, 3, 1} << QList<qint64>{30, 20, 10}
                                                << QStringList{u"1111"_s, u"1111"_s, u"0011"_s};
         QTest::newRow("prior back to the first keeps them enabled")
-            << QList<int>{3, 2, 2} << QList<qint64>{30, 10, 10} << QStringList{u"1111"_s, u"1111"_s, u"0011"_s};
+            << QList<int>{3, 2, 2} << QList<qint64>{30, 10, 10}
+            << QStringList{u"1111"_s, u"1111"_s, u"0011"_s};
     }
     void navigation()
     {
@@ -288,7 +293,9 @@ private Q_SLOTS:
         };
         bool failed = false;
         try {
-            runFaxInformation(flags, static_cast<MarkListUi&>(ui), [&] { step(1, u"make"_s); }, [&] { step(2, u"show"_s); });
+            runFaxInformation(
+                flags, static_cast<MarkListUi&>(ui), [&] { step(1, u"make"_s); },
+                [&] { step(2, u"show"_s); });
         } catch (const DbError&) {
             failed = true;
         }

@@ -24,8 +24,8 @@ FaxInformation::Details FaxInformation::details()
 {
     if (!m_list.hasRecord())
         return {};
-    return Details{m_list.text(u"FAXID"_s),   m_list.text(u"PAGES"_s),   m_list.text(u"TYPE"_s),
-                   m_list.text(u"CLIMAT"_s),  m_list.text(u"SENDER"_s),  m_list.text(u"RECDATE"_s),
+    return Details{m_list.text(u"FAXID"_s),   m_list.text(u"PAGES"_s),  m_list.text(u"TYPE"_s),
+                   m_list.text(u"CLIMAT"_s),  m_list.text(u"SENDER"_s), m_list.text(u"RECDATE"_s),
                    m_list.text(u"RECTIME"_s), m_list.text(u"NOTES"_s)};
 }
 
@@ -34,7 +34,8 @@ FaxInformation::StatusLook FaxInformation::statusLook(const QString& status, con
     if (status == u"A"_s)
         return {u"New"_s, ListColours::toColor(c.newBack), ListColours::toColor(c.newText)};
     if (status == u"B"_s)
-        return {u"Dispatched"_s, ListColours::toColor(c.dispatchedBack), ListColours::toColor(c.dispatchedText)};
+        return {u"Dispatched"_s, ListColours::toColor(c.dispatchedBack),
+                ListColours::toColor(c.dispatchedText)};
     if (status == u"C"_s)
         return {u"Deleted"_s, ListColours::toColor(c.deletedBack), ListColours::toColor(c.deletedText)};
     // A purged fax, where the list shows one, is named so in the label's

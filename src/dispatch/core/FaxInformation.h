@@ -24,7 +24,13 @@ class FaxInformation : public QObject
 
 public:
     // The navigation buttons, by the number their shared handler is told.
-    enum Button { FirstFax = 1, PriorFax, NextFax, LastFax };
+    enum Button
+    {
+        FirstFax = 1,
+        PriorFax,
+        NextFax,
+        LastFax
+    };
 
     // fromViewer: the viewer asked, and the window does not step through
     // the list.

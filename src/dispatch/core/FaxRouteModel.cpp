@@ -16,14 +16,10 @@ FaxRouteModel::~FaxRouteModel() = default;
 const QList<FaxRouteModel::Column>& FaxRouteModel::columns()
 {
     static const QList<Column> c{
-        {u"SHORTN"_s, u"User"_s, 11},
-        {u"LONGN"_s, u"Full Name"_s, 20},
-        {u"RTDATE"_s, u"--------\nDate"_s, 8},
-        {u"ROUTEDBY"_s, u"Routed\nBy"_s, 8},
-        {u"RTTIME"_s, u"-------\nTime"_s, 10},
-        {u"VIEWED"_s, u"Viewed"_s, 8},
-        {u"PRINTED"_s, u"Last\nPrinted"_s, 9},
-        {u"PRINTCNT"_s, u"Pages\n----"_s, 7},
+        {u"SHORTN"_s, u"User"_s, 11},          {u"LONGN"_s, u"Full Name"_s, 20},
+        {u"RTDATE"_s, u"--------\nDate"_s, 8}, {u"ROUTEDBY"_s, u"Routed\nBy"_s, 8},
+        {u"RTTIME"_s, u"-------\nTime"_s, 10}, {u"VIEWED"_s, u"Viewed"_s, 8},
+        {u"PRINTED"_s, u"Last\nPrinted"_s, 9}, {u"PRINTCNT"_s, u"Pages\n----"_s, 7},
         {u"DELETED"_s, u"Deleted"_s, 10},
     };
     return c;
@@ -129,7 +125,8 @@ void FaxRouteModel::readFrom(qint64 topRecno)
 
 bool FaxRouteModel::scrollBy(int rows)
 {
-    if (m_rows.isEmpty() || rows == 0 || !m_route->goTo(rows > 0 ? m_rows.last().recno : m_rows.first().recno))
+    if (m_rows.isEmpty() || rows == 0 ||
+        !m_route->goTo(rows > 0 ? m_rows.last().recno : m_rows.first().recno))
         return false;
     QList<Row> added;
     for (int i = 0; i < std::abs(rows) && (rows > 0 ? m_route->next() : m_route->prior()); ++i)

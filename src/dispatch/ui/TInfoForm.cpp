@@ -109,8 +109,9 @@ TInfoForm::TInfoForm(FaxInformation& info, QWidget* parent) : QDialog(parent), m
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_grid->setStyleSheet(u"QTableView#RouteGrid { background-color: silver; }"
-                          u"QTableView#RouteGrid QHeaderView::section:vertical { background-color: yellow; }"_s);
+    m_grid->setStyleSheet(
+        u"QTableView#RouteGrid { background-color: silver; }"
+        u"QTableView#RouteGrid QHeaderView::section:vertical { background-color: yellow; }"_s);
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     m_grid->verticalHeader()->setFixedWidth(12);
     m_grid->horizontalHeader()->setFixedHeight(fontMetrics().lineSpacing() * 2 + 8);
@@ -158,15 +159,16 @@ TInfoForm::TInfoForm(FaxInformation& info, QWidget* parent) : QDialog(parent), m
     column->addLayout(buttons);
 
     connect(&m_info.copies(), &QAbstractItemModel::modelReset, this, &TInfoForm::showCopyNotes);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TInfoForm::showCopyNotes);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TInfoForm::showCopyNotes);
     resize(640, 480);
     showFax();
 }
 
 TInfoForm::~TInfoForm() = default;
 
-void TInfoForm::execFor(Table& list, const ListColours& colours, bool fromViewer, ListRefresh& flags, WorkUi& ui,
-                        QWidget* parent, const std::function<void()>& listMoved)
+void TInfoForm::execFor(Table& list, const ListColours& colours, bool fromViewer, ListRefresh& flags,
+                        WorkUi& ui, QWidget* parent, const std::function<void()>& listMoved)
 {
     std::unique_ptr<FaxInformation> info;
     std::unique_ptr<TInfoForm> form;

@@ -30,8 +30,8 @@ public:
     // with the list already on the viewer's fax): makes the window, shows it
     // modally and frees it. listMoved runs whenever a navigation button
     // moved the list table, so that its grid shows the new fax.
-    static void execFor(Table& list, const ListColours& colours, bool fromViewer, ListRefresh& flags, WorkUi& ui,
-                        QWidget* parent, const std::function<void()>& listMoved = {});
+    static void execFor(Table& list, const ListColours& colours, bool fromViewer, ListRefresh& flags,
+                        WorkUi& ui, QWidget* parent, const std::function<void()>& listMoved = {});
 
     // The shared handler of the four navigation buttons, 1 to 4.
     void NavBtnClick(int button);

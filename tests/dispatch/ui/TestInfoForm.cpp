@@ -102,10 +102,12 @@ private Q_SLOTS:
         // Buttons left to right; Exit is the default and closes the window.
         QStringList order;
         QList<QPushButton*> buttons = form.findChildren<QPushButton*>();
-        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
         for (QPushButton* b : buttons)
             order << b->text();
-        QCOMPARE(order, (QStringList{u"First Fax"_s, u"Prior Fax"_s, u"Next Fax"_s, u"Last Fax"_s, u"E&xit"_s}));
+        QCOMPARE(order,
+                 (QStringList{u"First Fax"_s, u"Prior Fax"_s, u"Next Fax"_s, u"Last Fax"_s, u"E&xit"_s}));
         auto* exit = form.findChild<QPushButton*>(u"ExitBtn"_s);
         QVERIFY(exit->isDefault());
         QCOMPARE(exit->toolTip(), u"Exit Dorvex Information"_s);
@@ -119,10 +121,11 @@ private Q_SLOTS:
         TInfoForm form(info);
         form.show();
         auto* grid = form.findChild<QTableView*>(u"RouteGrid"_s);
-        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const QStringList titles{u"User"_s,          u"Full Name"_s,    u"--------\nDate"_s,
+        QAbstractItemModelTester tester(grid->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QStringList titles{u"User"_s,          u"Full Name"_s,     u"--------\nDate"_s,
                                  u"Routed\nBy"_s,    u"-------\nTime"_s, u"Viewed"_s,
-                                 u"Last\nPrinted"_s, u"Pages\n----"_s,  u"Deleted"_s};
+                                 u"Last\nPrinted"_s, u"Pages\n----"_s,   u"Deleted"_s};
         const QList<int> widths{11, 20, 8, 8, 10, 8, 9, 7, 10};
         QCOMPARE(grid->model()->columnCount(), titles.size());
         const int ch = grid->fontMetrics().averageCharWidth();
@@ -200,7 +203,8 @@ private Q_SLOTS:
                 form->findChild<QPushButton*>(u"NextBtn"_s)->click();
             form->findChild<QPushButton*>(u"ExitBtn"_s)->click();
         });
-        TInfoForm::execFor(*m_f.list, InfoFixture::colours(), fromViewer, flags, static_cast<MarkListUi&>(ui), nullptr, [&] { ++moved; });
+        TInfoForm::execFor(*m_f.list, InfoFixture::colours(), fromViewer, flags, static_cast<MarkListUi&>(ui),
+                           nullptr, [&] { ++moved; });
         QCOMPARE(shown, u"30"_s);
         QVERIFY(busyWhileOpen);
         QCOMPARE(navVisible, !fromViewer);
