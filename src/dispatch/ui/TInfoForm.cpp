@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -120,6 +121,7 @@ TInfoForm::TInfoForm(FaxInformation& info, QWidget* parent) : QDialog(parent), m
     for (int c = 0; c < cols.size(); ++c)
         m_grid->setColumnWidth(c, cols[c].width * charWidth + 8);
     m_grid->viewport()->installEventFilter(this);
+    m_grid->installEventFilter(this);
     gridRow->addWidget(m_grid, 1);
 
     auto* legendBox = new QWidget(this);
@@ -161,7 +163,7 @@ TInfoForm::TInfoForm(FaxInformation& info, QWidget* parent) : QDialog(parent), m
     connect(&m_info.copies(), &QAbstractItemModel::modelReset, this, &TInfoForm::showCopyNotes);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TInfoForm::showCopyNotes);
-    resize(640, 480);
+    resize(760, 480); // every column in view
     showFax();
 }
 
@@ -244,6 +246,30 @@ bool TInfoForm::eventFilter(QObject* watched, QEvent* event)
         if (steps != 0)
             m_info.copies().scrollBy(-steps * 3);
         return true;
+    }
+    // Keys that leave the rows read move the window instead, keeping the
+    // cursor on the first or last row.
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        FaxRouteModel& copies = m_info.copies();
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int row = m_grid->currentIndex().row();
+        const int last = copies.rowCount() - 1;
+        int move = 0;
+        if (key == Qt::Key_Down && row == last)
+            move = 1;
+        else if (key == Qt::Key_Up && row == 0)
+            move = -1;
+        else if (key == Qt::Key_PageDown)
+            move = copies.capacity();
+        else if (key == Qt::Key_PageUp)
+            move = -copies.capacity();
+        if (move != 0) {
+            const bool moved = copies.scrollBy(move);
+            const int at = move > 0 ? copies.rowCount() - 1 : 0;
+            if (moved || key == Qt::Key_PageDown || key == Qt::Key_PageUp)
+                m_grid->setCurrentIndex(copies.index(at, std::max(0, m_grid->currentIndex().column())));
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

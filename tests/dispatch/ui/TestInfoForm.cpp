@@ -217,6 +217,34 @@ private Q_SLOTS:
         QCOMPARE(QApplication::topLevelWidgets().size(), 0);
     }
 
+    // The grid reads only the rows that fit; the keys still reach every copy.
+    void keysWalkEveryCopy()
+    {
+        for (int i = 1; i <= 25; ++i)
+            m_f.data->addCopy(30, u"U%1"_s.arg(i, 2, 10, QChar(u'0')), u"A"_s);
+        QVERIFY(m_f.list->goTo(m_f.recno[30]));
+        FaxInformation info(*m_f.list, InfoFixture::colours(), false);
+        TInfoForm form(info);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* grid = form.findChild<QTableView*>(u"RouteGrid"_s);
+        QVERIFY(grid->model()->rowCount() < 26);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QStringList seen{grid->currentIndex().data().toString()};
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(grid, Qt::Key_Down);
+            seen << grid->currentIndex().data().toString();
+        }
+        seen.removeDuplicates();
+        QCOMPARE(seen.size(), qsizetype(26));
+        QCOMPARE(seen.last(), u"U25"_s);
+        for (int i = 0; i < 26; ++i) // a page is at least one row
+            QTest::keyClick(grid, Qt::Key_PageUp);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QCOMPARE(grid->currentIndex().data().toString(), u"ERIN"_s);
+    }
+
     void emptyListLeavesLegendAndStatusUnpainted()
     {
         TestDb empty;
