@@ -93,6 +93,11 @@ public:
     int presetPage() const { return m_presetPage; }
     // The print options dialog, once the first Print has made it.
     TPrintForm* printForm() const { return m_printForm.get(); }
+    // The fax information window for the list's current fax.
+    void InfoBtnClick();
+    // The viewer's Fax Information: the list goes to the viewer's fax (its
+    // record number) and the window opens without its fax navigation.
+    void viewerFaxInformation(qint64 recno);
     // The new-fax check of the list; returns the count.
     int checkNewFaxes(bool notify);
 
@@ -127,6 +132,7 @@ private:
     void tickClock();
     void shutDown();
     QAction* shortcutCommand(const QKeyEvent* event) const;
+    void openFaxInformation(bool fromViewer);
 
     ConsolePlatform m_platform;
     QString m_programDir;
