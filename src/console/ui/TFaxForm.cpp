@@ -687,7 +687,7 @@ void TFaxForm::ViewBtnClick()
         ListColours::toColor(c.dispatchedBack), ListColours::toColor(c.dispatchedText),
         ListColours::toColor(c.deletedBack),    ListColours::toColor(c.deletedText)};
     const ViewerContext context{*m_session->db, *m_session->pages, m_platform.boxes, m_platform.sound,
-                                m_session->settings.firstPageOnly};
+                                m_session->settings.firstPageOnly, m_platform.files};
     ViewerPrinting printing;
     if (m_platform.printers && m_platform.programs) {
         // The list follows the fax on display before its print dialog opens.

@@ -12,6 +12,7 @@
 class DatabaseWatch;
 class FaxGrid;
 class FaxListModel;
+class FileDialogs;
 class Help;
 class LockKeys;
 class Printers;
@@ -38,6 +39,7 @@ struct ConsolePlatform
     LockKeys* lockKeys = nullptr; // none: the Scroll Lock pane stays unlit
     Printers* printers = nullptr;  // none (with programs): Print and Printer Setup stay disabled
     ProgramStarter* programs = nullptr;
+    FileDialogs* files = nullptr; // none: the viewer's Save Image Locally stays disabled
 };
 
 // The fax list window, the console's main window: start-up runs when it is
