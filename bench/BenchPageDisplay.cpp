@@ -103,15 +103,15 @@ int main(int argc, char** argv)
     report(u"load, normal page, rows doubled"_s, loadNormal);
     reportRatio(u"  load / bare decode"_s, loadNormal / bareNormal);
 
-    display.setReadResolution(ReadResolution::SixteenColour);
+    display.setImageReadRes(ReadResolution::SixteenColour);
     report(u"load, fine page, 16 colour"_s, medianMs(runs, [&] { display.loadFromMemory(u"TIF", fine); }));
-    display.setDither(true);
+    display.setImageDither(true);
     report(u"load, fine page, 16 colour dithered"_s,
            medianMs(runs, [&] { display.loadFromMemory(u"TIF", fine); }));
     report(u"rotate 90, 16 colour page"_s, medianMs(runs, [&] { display.rotate(90); }));
 
-    display.setReadResolution(ReadResolution::Monochrome);
-    display.setDither(false);
+    display.setImageReadRes(ReadResolution::Monochrome);
+    display.setImageDither(false);
     display.loadFromMemory(u"TIF", fine);
     report(u"rotate 90, monochrome page"_s, medianMs(runs, [&] { display.rotate(90); }));
     report(u"rotate 180, monochrome page"_s, medianMs(runs, [&] { display.rotate(180); }));

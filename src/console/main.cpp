@@ -4,6 +4,7 @@
 #include "HtmlHelp.h"
 #include "LinuxNetworkDrives.h"
 #include "PosixUserName.h"
+#include "QtFileDialogs.h"
 #include "QtMessageBoxes.h"
 #include "QtPrinters.h"
 #include "QtProgramStarter.h"
@@ -33,16 +34,18 @@ int main(int argc, char** argv)
     XkbLockKeys lockKeys;
     QtPrinters printers;
     QtProgramStarter programs;
+    QtFileDialogs files(boxes);
     QStringList args = app.arguments();
     args.removeFirst();
 
-    TFaxForm form({boxes, sound, drives, user, help, &lockKeys, &printers, &programs},
+    TFaxForm form({boxes, sound, drives, user, help, &lockKeys, &printers, &programs, &files},
                   QCoreApplication::applicationDirPath(), args,
                   GridLayout::defaultPath());
     if (!form.started())
         return 1;
     boxes.setParentWidget(&form);
     printers.setParentWidget(&form);
+    files.setParentWidget(&form);
     QObject::connect(&form, &TFaxForm::closedForGood, &app, &QCoreApplication::quit);
     form.showAfterStartup();
     return app.exec();

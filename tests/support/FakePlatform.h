@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDialogs.h"
 #include "Help.h"
 #include "MessageBoxes.h"
 #include "NetworkDrives.h"
@@ -211,5 +212,20 @@ public:
         if (setupConfirms && chosen)
             printer = chosen;
         return setupConfirms;
+    }
+};
+
+// File dialogs that never show: every request is recorded, and the answer is
+// the next name in the queue, or a cancel (empty name) when it is empty.
+class FakeFileDialogs : public FileDialogs
+{
+public:
+    QList<SaveRequest> requests;
+    QStringList answers;
+
+    QString saveFileName(const SaveRequest& request) override
+    {
+        requests.append(request);
+        return answers.isEmpty() ? QString() : answers.takeFirst();
     }
 };

@@ -34,7 +34,7 @@ AnnotationObject with(AnnotationObject object, const std::function<void(Annotati
 struct LoadedPage
 {
     AnnotationDocument document;
-    QSignalSpy done{&document, &AnnotationDocument::changeDone};
+    QSignalSpy done{&document, &AnnotationDocument::OnAnnoDone};
 
     LoadedPage() { QCOMPARE(document.load(AnnotationText::write(fixture())), AnnotationLoad::Loaded); }
 };

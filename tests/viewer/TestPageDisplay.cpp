@@ -240,8 +240,8 @@ private Q_SLOTS:
 
         for (const Setting& setting : kSettings) {
             PageDisplay display;
-            display.setReadResolution(setting.resolution);
-            display.setDither(setting.dither);
+            display.setImageReadRes(setting.resolution);
+            display.setImageDither(setting.dither);
             display.setBitmap(sentinel());
             QString error;
             const PageDecoder::Result result = display.loadFromMemory(code, bytes, &error);
@@ -373,8 +373,8 @@ private Q_SLOTS:
 
         for (const Setting& setting : kSettings) {
             PageDisplay display;
-            display.setReadResolution(setting.resolution);
-            display.setDither(setting.dither);
+            display.setImageReadRes(setting.resolution);
+            display.setImageDither(setting.dither);
             QCOMPARE(display.loadFromMemory(u"TIF", bytes), PageDecoder::Result::Decoded);
             const QImage& shown = display.bitmap();
             QCOMPARE(shown.width(), page.width());
@@ -605,10 +605,10 @@ private Q_SLOTS:
     void initialSettings()
     {
         const PageDisplay display;
-        QCOMPARE(display.copyFlags(), PageDisplay::kCopyAntiAlias);
-        QCOMPARE(display.reduceDither(), 0);
-        QCOMPARE(display.readResolution(), ReadResolution::Monochrome);
-        QVERIFY(!display.dither());
+        QCOMPARE(display.B_W_CopyFlags(), PageDisplay::kCopyAntiAlias);
+        QCOMPARE(display.ReduceDither(), 0);
+        QCOMPARE(display.ImageReadRes(), ReadResolution::Monochrome);
+        QVERIFY(!display.ImageDither());
         QCOMPARE(display.zoom(), 1.0);
         QVERIFY(display.bitmap().isNull());
     }
@@ -635,10 +635,10 @@ private Q_SLOTS:
         QFETCH(int, method);
         QFETCH(int, keptMethod);
         PageDisplay display;
-        display.setCopyFlags(copyFlags);
+        display.setB_W_CopyFlags(copyFlags);
         display.setReduceDither(method);
-        QCOMPARE(display.copyFlags(), keptFlags);
-        QCOMPARE(display.reduceDither(), keptMethod);
+        QCOMPARE(display.B_W_CopyFlags(), keptFlags);
+        QCOMPARE(display.ReduceDither(), keptMethod);
 
         // No load depends on them.
         QImage grey(50, 20, QImage::Format_RGB32);
@@ -646,8 +646,8 @@ private Q_SLOTS:
         const QByteArray png = encoded(grey, "PNG");
         for (bool dither : {false, true}) {
             PageDisplay plain;
-            plain.setDither(dither);
-            display.setDither(dither);
+            plain.setImageDither(dither);
+            display.setImageDither(dither);
             QCOMPARE(plain.loadFromMemory(u"PNG", png), PageDecoder::Result::Decoded);
             QCOMPARE(display.loadFromMemory(u"PNG", png), PageDecoder::Result::Decoded);
             QCOMPARE(display.bitmap(), plain.bitmap());
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QImage flat(64, 64, QImage::Format_ARGB32);
         flat.fill(QColor::fromRgba(colour));
         PageDisplay display;
-        display.setDither(dither);
+        display.setImageDither(dither);
         QCOMPARE(display.loadFromMemory(u"PNG", encoded(flat, "PNG")), PageDecoder::Result::Decoded);
         const double ink = inkRatio(display.bitmap());
         QVERIFY2(ink >= minInk && ink <= maxInk, qPrintable(QString::number(ink)));
@@ -707,8 +707,8 @@ private Q_SLOTS:
         QImage flat(64, 64, QImage::Format_RGB32);
         flat.fill(colour);
         PageDisplay display;
-        display.setReadResolution(ReadResolution::SixteenColour);
-        display.setDither(dither);
+        display.setImageReadRes(ReadResolution::SixteenColour);
+        display.setImageDither(dither);
         QCOMPARE(display.loadFromMemory(u"PNG", encoded(flat, "PNG")), PageDecoder::Result::Decoded);
         const QImage& shown = display.bitmap();
         QSet<QRgb> used;

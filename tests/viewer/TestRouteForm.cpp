@@ -1,5 +1,7 @@
 #include "FakePlatform.h"
 #include "PageView.h"
+#include "PcxCodec.h"
+#include "TImgForm.h"
 #include "TRouteForm.h"
 #include "Table.h"
 #include "TestDb.h"
@@ -8,6 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -67,7 +75,7 @@ private:
     }
 
     // The viewer opened on a fax the way the list opens it, and shown.
-    std::unique_ptr<TRouteForm> openOn(int id, ViewerPrinting printing = {})
+    std::unique_ptr<TRouteForm> openOn(int id, ViewerPrinting printing = {}, FileDialogs* files = nullptr)
     {
         Table mn(m_t->db(), u"FAXMN"_s);
         mn.open();
@@ -75,7 +83,7 @@ private:
         if (!mn.seek(id) || !m_pages->seek(faxName(id) + u".001"_s))
             return nullptr;
         const StatusColours colours{Qt::green, Qt::darkGreen, Qt::yellow, Qt::black, Qt::red, Qt::white};
-        auto form = std::make_unique<TRouteForm>(ViewerContext{m_t->db(), *m_pages, m_boxes, m_sound, false},
+        auto form = std::make_unique<TRouteForm>(ViewerContext{m_t->db(), *m_pages, m_boxes, m_sound, false, files},
                                                  colours, u"DISPATCH"_s, &m_help, printing);
         if (!form->load(u"FAXID"_s, mn.recNo()))
             return nullptr;
@@ -142,9 +150,11 @@ private Q_SLOTS:
                               u"SpeedButton4 Zoom In"_s, u"SpeedButton5 Zoom Out"_s,
                               u"FitReleaseBtn Normal View"_s, u"ImageOpBtn Adjust Image Quality"_s,
                               u"SaveBtn Save Image Locally"_s}));
-        // Commands of other windows are in place and cannot be run yet.
-        for (const char* name : {"PrintBtn", "InfoBtn", "RouteBtn", "DeleteBtn", "ImageOpBtn", "SaveBtn"})
+        // Commands of other windows are in place and cannot be run yet;
+        // saving needs file dialogs, which this opening was not given.
+        for (const char* name : {"PrintBtn", "InfoBtn", "RouteBtn", "DeleteBtn", "SaveBtn"})
             QVERIFY2(!form->action(QString::fromLatin1(name))->isEnabled(), name);
+        QVERIFY(form->action(u"ImageOpBtn"_s)->isEnabled());
         // Top to bottom: main toolbar, status line, page area, status bar.
         const auto* line = form->findChild<QLabel*>(u"Panel3"_s);
         const auto* area = form->findChild<QWidget*>(u"Panel1"_s);
@@ -367,7 +377,7 @@ private Q_SLOTS:
         auto form = openOn(1);
         QVERIFY(form);
         PageView* view = form->pageView();
-        QSignalSpy changes(&form->session().annotations(), &AnnotationDocument::changeDone);
+        QSignalSpy changes(&form->session().annotations(), &AnnotationDocument::OnAnnoDone);
         // Outside editing a drag on a page that fits draws nothing.
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(100, 100));
         QTest::mouseMove(view->viewport(), QPoint(200, 150));
@@ -449,6 +459,101 @@ private Q_SLOTS:
         form->action(u"NextFaxBtn"_s)->trigger();
         QCOMPARE(seen.value(0), u"...Working..."_s);
         QCOMPARE(stack->currentWidget(), form->pageView());
+    }
+    // Quality opens the image operations dialog preset from the page
+    // display; Accept sets the display, Exit leaves it as it was.
+    void qualityCommand_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("Accept") << true;
+        QTest::newRow("Exit") << false;
+    }
+    void qualityCommand()
+    {
+        QFETCH(bool, accept);
+        auto form = openOn(1);
+        QVERIFY(form);
+        PageDisplay& display = form->session().display();
+        display.setReduceDither(1);
+        const QImage before = display.bitmap();
+        QString title;
+        ImageOperations preset;
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<TImgForm*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QApplication::activeModalWidget()->close();
+                return;
+            }
+            seen = true;
+            title = dialog->windowTitle();
+            preset = dialog->operations();
+            dialog->findChild<QComboBox*>(u"imResolution"_s)->setCurrentIndex(1);
+            dialog->findChild<QCheckBox*>(u"imDITHER"_s)->setChecked(true);
+            dialog->findChild<QCheckBox*>(u"imAND"_s)->setChecked(true);
+            dialog->findChild<QAction*>(accept ? u"OKBtn"_s : u"CancelBtn"_s)->trigger();
+        });
+        form->action(u"ImageOpBtn"_s)->trigger();
+        QVERIFY(seen);
+        QCOMPARE(title, u"Dorvex Image Operations"_s);
+        ImageOperations expectedPreset;
+        expectedPreset.ditherType = 1;
+        QCOMPARE(preset, expectedPreset);
+
+        QCOMPARE(display.ImageReadRes(), accept ? ReadResolution::SixteenColour : ReadResolution::Monochrome);
+        QCOMPARE(display.ImageDither(), accept);
+        QCOMPARE(display.B_W_CopyFlags(), accept ? 10 : 8);
+        QCOMPARE(display.ReduceDither(), 1);
+        // The page on display is fitted again, not reloaded.
+        QCOMPARE(display.bitmap(), before);
+        QVERIFY(form->findChild<QLabel*>(u"MessagePane"_s)->text().isEmpty());
+        QVERIFY(m_boxes.calls.isEmpty());
+    }
+
+    // Save asks for a name in the home folder and writes 1-bit PCX
+    // whatever the name; Cancel writes nothing.
+    void saveCommand_data()
+    {
+        QTest::addColumn<QString>("name"); // empty: cancelled
+        QTest::newRow("TIFF name") << u"page.tif"_s;
+        QTest::newRow("bare name") << u"page"_s;
+        QTest::newRow("cancelled") << QString();
+    }
+    void saveCommand()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        FakeFileDialogs files;
+        if (!name.isEmpty())
+            files.answers << dir.filePath(name);
+        auto form = openOn(1, {}, &files);
+        QVERIFY(form);
+        QAction* save = form->action(u"SaveBtn"_s);
+        QVERIFY(save->isEnabled());
+        save->trigger();
+
+        QCOMPARE(files.requests.size(), 1);
+        QCOMPARE(files.requests.first().title, u"Save Image"_s);
+        QCOMPARE(files.requests.first().folder, QDir::homePath());
+        QVERIFY(files.requests.first().fileName.isEmpty());
+        QVERIFY(m_boxes.calls.isEmpty());
+        if (name.isEmpty()) {
+            QVERIFY(QDir(dir.path()).isEmpty());
+            return;
+        }
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        QVERIFY(PcxCodec::isPcx(data));
+        QCOMPARE(int(quint8(data.at(3))), 1);
+        QString error;
+        const QImage back = PcxCodec::read(data, &error);
+        QVERIFY2(!back.isNull(), qPrintable(error));
+        const QImage& shown = form->session().display().bitmap();
+        QCOMPARE(back.size(), shown.size());
+        QCOMPARE(back.convertToFormat(QImage::Format_RGB32),
+                 shown.convertToFormat(QImage::Format_Mono).convertToFormat(QImage::Format_RGB32));
     }
 };
 

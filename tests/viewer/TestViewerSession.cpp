@@ -4,7 +4,13 @@
 #include "TestDb.h"
 #include "ViewerSession.h"
 
+#include "PcxCodec.h"
+
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -75,10 +81,10 @@ private:
 
     // A session opened on a fax as the list opens it: the page cursor on
     // its first page, the list in fax id order.
-    std::unique_ptr<ViewerSession> openOn(int faxId, bool firstPageOnly = false)
+    std::unique_ptr<ViewerSession> openOn(int faxId, bool firstPageOnly = false, FileDialogs* files = nullptr)
     {
         auto session = std::make_unique<ViewerSession>(
-            ViewerContext{m_t->db(), *m_pages, m_boxes, m_sound, firstPageOnly});
+            ViewerContext{m_t->db(), *m_pages, m_boxes, m_sound, firstPageOnly, files});
         session->setClientWidth([this] { return m_clientWidth; });
         if (!m_pages->seek(faxName(faxId) + u".001"_s))
             return nullptr;
@@ -454,6 +460,171 @@ private Q_SLOTS:
         s->setEditing(true, true);
         s->setShown(false);
         QVERIFY(s->shown());
+    }
+
+    // Accept takes effect from the next load: the page on display keeps its
+    // bits and depth, is fitted again, and the message pane comes back.
+    void imageOperationsApplyFromTheNextLoad_data()
+    {
+        QTest::addColumn<bool>("monochrome");
+        QTest::addColumn<bool>("dither");
+        QTest::addColumn<int>("nextPageDepth");
+        QTest::newRow("sixteen colours") << false << false << 4;
+        QTest::newRow("sixteen colours dithered") << false << true << 4;
+        QTest::newRow("no change") << true << false << 1;
+        QTest::newRow("monochrome dithered") << true << true << 1;
+    }
+    void imageOperationsApplyFromTheNextLoad()
+    {
+        QFETCH(bool, monochrome);
+        QFETCH(bool, dither);
+        QFETCH(int, nextPageDepth);
+        addFax(1, u"A"_s, {1, 2});
+        auto s = openOn(1);
+        QVERIFY(s);
+        // The window's width: the page is fitted on Accept.
+        m_clientWidth = 300;
+        QVERIFY(s->fit());
+        const QImage before = s->display().bitmap();
+
+        QStringList messages;
+        connect(s.get(), &ViewerSession::messageChanged, this, [&] { messages << s->message(); });
+        ImageOperations ops = ImageOperations::fromDisplay(s->display());
+        ops.monochrome = monochrome;
+        ops.dither = dither;
+        ops.orImage = true;
+        ops.ditherType = 2;
+        s->applyImageOperations(ops);
+
+        QCOMPARE(messages, (QStringList{u"Applying image properties..."_s, QString()}));
+        QCOMPARE(s->display().bitmap(), before);
+        QCOMPARE(ImageOperations::fromDisplay(s->display()), ops);
+        QCOMPARE(s->display().B_W_CopyFlags(), PageDisplay::kCopyAntiAlias | PageDisplay::kCopyOr);
+        QCOMPARE(s->display().ReduceDither(), 2);
+
+        // Unfitted again, so the next page shows at its read resolution.
+        m_clientWidth = 0;
+        s->nextPage();
+        QCOMPARE(pageOnDisplay(), faxName(1) + u".002"_s);
+        QCOMPARE(s->display().bitsPerPixel(), nextPageDepth);
+    }
+
+    // Each viewer starts again from the initial settings.
+    void newViewerStartsFromInitialSettings()
+    {
+        addFax(1, u"A"_s, {1});
+        {
+            auto s = openOn(1);
+            QVERIFY(s);
+            ImageOperations ops;
+            ops.antiAlias = false;
+            ops.deleteImage = true;
+            ops.monochrome = false;
+            ops.dither = true;
+            ops.ditherType = 3;
+            s->applyImageOperations(ops);
+            QCOMPARE(ImageOperations::fromDisplay(s->display()), ops);
+        }
+        QVERIFY(m_pages->seek(faxName(1) + u".001"_s));
+        auto s = openOn(1);
+        QVERIFY(s);
+        QCOMPARE(ImageOperations::fromDisplay(s->display()), ImageOperations());
+        QCOMPARE(s->display().B_W_CopyFlags(), PageDisplay::kCopyAntiAlias);
+        QCOMPARE(s->display().ImageReadRes(), ReadResolution::Monochrome);
+        QVERIFY(!s->display().ImageDither());
+        QCOMPARE(s->display().ReduceDither(), 0);
+    }
+
+    // The file is 1-bit PCX whatever the name says, and holds the page as
+    // shown, bit for bit.
+    void saveImageWritesPcx_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("TIFF extension") << u"page.tif"_s;
+        QTest::newRow("PCX extension") << u"page.pcx"_s;
+        QTest::newRow("no extension") << u"page"_s;
+        QTest::newRow("PNG extension") << u"scan.PNG"_s;
+    }
+    void saveImageWritesPcx()
+    {
+        QFETCH(QString, name);
+        addFax(1, u"A"_s, {1});
+        FakeFileDialogs files;
+        auto s = openOn(1, false, &files);
+        QVERIFY(s);
+        QVERIFY(s->canSaveImage());
+        QImage shown = s->display().bitmap().convertToFormat(QImage::Format_RGB32);
+        for (int y = 5; y < 20; ++y)
+            for (int x = 0; x < y * 3 && x < shown.width(); ++x)
+                shown.setPixel(x, y, qRgb(0, 0, 0));
+        s->display().setBitmap(shown.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither));
+        s->display().rotate(90);
+        const QImage expected = s->display().bitmap();
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        files.answers << dir.filePath(name);
+        QVERIFY(s->saveImageLocally());
+
+        QCOMPARE(files.requests.size(), 1);
+        const FileDialogs::SaveRequest& request = files.requests.first();
+        QCOMPARE(request.title, u"Save Image"_s);
+        QCOMPARE(request.folder, QDir::homePath());
+        QVERIFY(request.fileName.isEmpty());
+        QVERIFY(request.confirmOverwrite);
+        QVERIFY(request.confirmCreate);
+
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        QVERIFY(PcxCodec::isPcx(data));
+        QCOMPARE(int(quint8(data.at(3))), 1); // bits per pixel
+        QCOMPARE(int(quint8(data.at(65))), 1); // planes
+        QString error;
+        const QImage back = PcxCodec::read(data, &error);
+        QVERIFY2(!back.isNull(), qPrintable(error));
+        QCOMPARE(back.size(), expected.size());
+        QCOMPARE(back.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+        QVERIFY(m_boxes.calls.isEmpty());
+    }
+
+    void saveImageCancelledWritesNothing()
+    {
+        addFax(1, u"A"_s, {1});
+        FakeFileDialogs files; // no answer: the dispatcher cancels
+        auto s = openOn(1, false, &files);
+        QVERIFY(s);
+        const QImage before = s->display().bitmap();
+        QVERIFY(!s->saveImageLocally());
+        QCOMPARE(files.requests.size(), 1);
+        QVERIFY(m_boxes.calls.isEmpty());
+        QCOMPARE(s->display().bitmap(), before);
+    }
+
+    void saveImageFailureShowsTheReason()
+    {
+        addFax(1, u"A"_s, {1});
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        FakeFileDialogs files;
+        const QString name = dir.filePath(u"no such folder/page.pcx"_s);
+        files.answers << name;
+        auto s = openOn(1, false, &files);
+        QVERIFY(s);
+        QVERIFY(!s->saveImageLocally());
+        QCOMPARE(m_boxes.calls.size(), 1);
+        QCOMPARE(m_boxes.calls.first().kind, MessageBoxes::Kind::Error);
+        QVERIFY(!m_boxes.calls.first().text.isEmpty());
+        QVERIFY(!QFile::exists(name));
+    }
+
+    void saveImageNeedsFileDialogs()
+    {
+        addFax(1, u"A"_s, {1});
+        auto s = openOn(1);
+        QVERIFY(s);
+        QVERIFY(!s->canSaveImage());
+        QVERIFY(!s->saveImageLocally());
     }
 };
 

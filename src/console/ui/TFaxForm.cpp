@@ -15,12 +15,14 @@
 #include "SettingsLoader.h"
 #include "SortOrder.h"
 #include "TAbtForm.h"
+#include "TInfoForm.h"
 #include "TLocateDlg.h"
 #include "TNoINI.h"
 #include "TPrintForm.h"
 #include "TRouteForm.h"
 #include "TStatusForm.h"
 #include "Table.h"
+#include "WorkUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -253,8 +255,11 @@ void TFaxForm::buildWindow()
     bar->addAction(print);
     bar->addAction(command(u"DeleteBtn"_s, u"Delete Selected Fax"_s, u"Mark Fax as Deleted"_s, int(Button::Delete),
                            false));
-    bar->addAction(command(u"InfoBtn"_s, u"Fax &Information..."_s, u"Fax Information"_s, int(Button::Information),
-                           false));
+    QAction* info =
+        command(u"InfoBtn"_s, u"Fax &Information..."_s, u"Fax Information"_s, int(Button::Information), true);
+    info->setStatusTip(u"Fax routing history"_s);
+    connect(info, &QAction::triggered, this, &TFaxForm::InfoBtnClick);
+    bar->addAction(info);
     bar->addSeparator();
     QAction* sort = command(u"SortBtn"_s, u"&Toggle Sort Order"_s, u"Toggle Sort Order"_s, int(Button::Sort), true);
     connect(sort, &QAction::triggered, this, &TFaxForm::SortBtnClick);
@@ -683,7 +688,7 @@ void TFaxForm::ViewBtnClick()
         ListColours::toColor(c.dispatchedBack), ListColours::toColor(c.dispatchedText),
         ListColours::toColor(c.deletedBack),    ListColours::toColor(c.deletedText)};
     const ViewerContext context{*m_session->db, *m_session->pages, m_platform.boxes, m_platform.sound,
-                                m_session->settings.firstPageOnly};
+                                m_session->settings.firstPageOnly, m_platform.files};
     ViewerPrinting printing;
     if (m_platform.printers && m_platform.programs) {
         // The list follows the fax on display before its print dialog opens.
@@ -770,6 +775,50 @@ void TFaxForm::PrintBtnClick()
     m_flags.listBusy = true;
     m_printForm->execFor(target, int(m_session->list->field(u"PAGES"_s).asInteger()), m_presetPage);
     m_flags.listBusy = wasBusy;
+}
+
+// ---- fax information ---------------------------------------------------------
+
+void TFaxForm::InfoBtnClick()
+{
+    openFaxInformation(false);
+}
+
+void TFaxForm::viewerFaxInformation(qint64 recno)
+{
+    m_session->list->goTo(recno);
+    openFaxInformation(true);
+}
+
+void TFaxForm::openFaxInformation(bool fromViewer)
+{
+    // The list window's side of the command: its text pane, the cursor and
+    // a moment for the text to appear.
+    class ListWork : public WorkUi
+    {
+    public:
+        explicit ListWork(TFaxForm& form) : m_form(form) {}
+        void setStatusText(const QString& text) override { m_form.setStatusText(text); }
+        void setBusyCursor(bool busy) override
+        {
+            if (busy && !m_busy)
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            else if (!busy && m_busy)
+                QGuiApplication::restoreOverrideCursor();
+            m_busy = busy;
+        }
+        void processMessages() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+        ~ListWork() override { setBusyCursor(false); }
+
+    private:
+        TFaxForm& m_form;
+        bool m_busy = false;
+    } work(*this);
+    TInfoForm::execFor(*m_session->list, m_session->colours, fromViewer, m_flags, work, this,
+                       [this] { showCurrent(); });
+    // The viewer moved the list before the window opened; the grid shows
+    // where the list stands now in either case.
+    showCurrent();
 }
 
 void TFaxForm::printFax(int presetPage)

@@ -12,6 +12,7 @@
 class DatabaseWatch;
 class FaxGrid;
 class FaxListModel;
+class FileDialogs;
 class Help;
 class LockKeys;
 class Printers;
@@ -38,6 +39,7 @@ struct ConsolePlatform
     LockKeys* lockKeys = nullptr; // none: the Scroll Lock pane stays unlit
     Printers* printers = nullptr;  // none (with programs): Print and Printer Setup stay disabled
     ProgramStarter* programs = nullptr;
+    FileDialogs* files = nullptr; // none: the viewer's Save Image Locally stays disabled
 };
 
 // The fax list window, the console's main window: start-up runs when it is
@@ -93,6 +95,11 @@ public:
     int presetPage() const { return m_presetPage; }
     // The print options dialog, once the first Print has made it.
     TPrintForm* printForm() const { return m_printForm.get(); }
+    // The fax information window for the list's current fax.
+    void InfoBtnClick();
+    // The viewer's Fax Information: the list goes to the viewer's fax (its
+    // record number) and the window opens without its fax navigation.
+    void viewerFaxInformation(qint64 recno);
     // The new-fax check of the list; returns the count.
     int checkNewFaxes(bool notify);
 
@@ -127,6 +134,7 @@ private:
     void tickClock();
     void shutDown();
     QAction* shortcutCommand(const QKeyEvent* event) const;
+    void openFaxInformation(bool fromViewer);
 
     ConsolePlatform m_platform;
     QString m_programDir;

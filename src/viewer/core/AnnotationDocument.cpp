@@ -196,5 +196,5 @@ void AnnotationDocument::replaceAt(const QList<int>& indexes, const QList<Annota
 void AnnotationDocument::finish(const QList<int>& selected)
 {
     setSelection(selected);
-    emit changeDone();
+    emit OnAnnoDone();
 }

@@ -10,7 +10,7 @@
 // The annotations of the page on display: its objects in drawing order (the
 // last on top), the selection, and the undo history of the dispatcher's
 // changes. Every change (add, move, delete, change) is a command on the undo
-// stack, so undo and redo restore the objects exactly; changeDone() follows
+// stack, so undo and redo restore the objects exactly; OnAnnoDone() follows
 // each finished change, undo and redo included. Loading and clearing replace
 // the page and start a new history; they are not changes.
 //
@@ -56,7 +56,7 @@ public:
     QString save() const { return AnnotationText::write(m_objects); }
 
 signals:
-    void changeDone();
+    void OnAnnoDone();
     void selectionChanged();
 
 private:

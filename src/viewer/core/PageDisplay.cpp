@@ -83,7 +83,7 @@ PageDecoder::Result PageDisplay::loadFromMemory(QStringView formatCode, const QB
     const PageDecoder::Result result = PageDecoder::decode(formatCode, bytes, &decoded, error);
     if (result != PageDecoder::Result::Decoded)
         return result;
-    const QImage converted = BitmapDepth::convert(decoded, m_readResolution, m_dither);
+    const QImage converted = BitmapDepth::convert(decoded, m_imageReadRes, m_imageDither);
     if (converted.isNull()) {
         if (error)
             *error = tr("Out of memory for a %1 x %2 page.").arg(decoded.width()).arg(decoded.height());

@@ -75,17 +75,17 @@ public:
     QSize viewportSize() const { return m_viewport; }
     void setViewportSize(QSize size);
 
-    ReadResolution readResolution() const { return m_readResolution; }
-    void setReadResolution(ReadResolution resolution) { m_readResolution = resolution; }
-    bool dither() const { return m_dither; }
-    void setDither(bool on) { m_dither = on; }
+    ReadResolution ImageReadRes() const { return m_imageReadRes; }
+    void setImageReadRes(ReadResolution resolution) { m_imageReadRes = resolution; }
+    bool ImageDither() const { return m_imageDither; }
+    void setImageDither(bool on) { m_imageDither = on; }
 
     // Kept for the image operations dialog only: no load or drawing step
     // depends on them. Copy flags keep bits 0 to 3; a dither method outside
     // 0 to 3 is ignored.
-    int copyFlags() const { return m_copyFlags; }
-    void setCopyFlags(int flags) { m_copyFlags = flags & 0x0f; }
-    int reduceDither() const { return m_reduceDither; }
+    int B_W_CopyFlags() const { return m_bwCopyFlags; }
+    void setB_W_CopyFlags(int flags) { m_bwCopyFlags = flags & 0x0f; }
+    int ReduceDither() const { return m_reduceDither; }
     void setReduceDither(int method);
 
     // Writes the bitmap as a 1-bit PCX file, whatever the extension of the
@@ -103,8 +103,8 @@ private:
     double m_zoom = 1.0;
     QPoint m_scroll;
     QSize m_viewport{0, 0};
-    ReadResolution m_readResolution = ReadResolution::Monochrome;
-    bool m_dither = false;
-    int m_copyFlags = kCopyAntiAlias;
+    ReadResolution m_imageReadRes = ReadResolution::Monochrome;
+    bool m_imageDither = false;
+    int m_bwCopyFlags = kCopyAntiAlias;
     int m_reduceDither = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "FileDialogs.h"
 #include "FitToWidth.h"
 #include "MessageBoxes.h"
 #include "PageName.h"
@@ -9,12 +10,14 @@
 #include "Sound.h"
 #include "Table.h"
 
+#include <QDir>
+
 using namespace Qt::StringLiterals;
 
 ViewerSession::ViewerSession(ViewerContext context, QObject* parent) : QObject(parent), m_context(context)
 {
-    m_display.setReadResolution(ReadResolution::Monochrome);
-    connect(&m_annotations, &AnnotationDocument::changeDone, this, [this] {
+    m_display.setImageReadRes(ReadResolution::Monochrome);
+    connect(&m_annotations, &AnnotationDocument::OnAnnoDone, this, [this] {
         m_changed = true;
         m_changedOnPage = true;
         updateStatusLine();
@@ -237,6 +240,37 @@ void ViewerSession::rotate(int degrees)
         return;
     }
     setMessage(saved);
+}
+
+void ViewerSession::applyImageOperations(const ImageOperations& ops)
+{
+    const QString saved = m_message;
+    setMessage(u"Applying image properties..."_s);
+    letMessagesRun();
+    ops.applyTo(m_display);
+    fit();
+    setMessage(saved);
+}
+
+bool ViewerSession::saveImageLocally()
+{
+    if (!m_context.files)
+        return false;
+    FileDialogs::SaveRequest request;
+    request.title = u"Save Image"_s;
+    // Pages come from memory and have no name of their own to offer.
+    request.folder = QDir::homePath();
+    request.confirmOverwrite = true;
+    request.confirmCreate = true;
+    const QString name = m_context.files->saveFileName(request);
+    if (name.isEmpty())
+        return false;
+    QString error;
+    if (!m_display.saveAsPcx(name, &error)) {
+        m_context.boxes.error(error);
+        return false;
+    }
+    return true;
 }
 
 QString ViewerSession::dimensionsText() const

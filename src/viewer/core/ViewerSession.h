@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnnotationDocument.h"
+#include "ImageOperations.h"
 #include "PageDisplay.h"
 #include "StatusLine.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 class Database;
+class FileDialogs;
 class MessageBoxes;
 class Sound;
 class Table;
@@ -23,6 +25,7 @@ struct ViewerContext
     MessageBoxes& boxes;
     Sound& sound;
     bool firstPageOnly = false; // FSTPAGE
+    FileDialogs* files = nullptr; // none: Save Image Locally stays disabled
 };
 
 // The viewer's work without its window: the fax cursor and the page cursor,
@@ -71,6 +74,14 @@ public:
     void zoomOut() { m_display.zoomBy(0.8); }
     void normalView() { m_display.normalView(); }
     QString dimensionsText() const;
+    // Accept in the image operations dialog: the settings go to the display
+    // for later loads and the page on display is fitted again, not reloaded.
+    void applyImageOperations(const ImageOperations& ops);
+    // Asks for a file name starting in the home folder and writes the
+    // bitmap there as 1-bit PCX; a write failure shows the reason. False
+    // when nothing was written (cancelled, failed, or no file dialogs).
+    bool saveImageLocally();
+    bool canSaveImage() const { return m_context.files != nullptr; }
 
     // Loading (what other commands reuse).
     bool loadPage();

@@ -38,7 +38,7 @@ PageView::PageView(PageDisplay& display, AnnotationDocument& annotations, QWidge
     setFocusPolicy(Qt::StrongFocus);
     connect(&m_display, &PageDisplay::bitmapChanged, this, &PageView::syncScrollBars);
     connect(&m_display, &PageDisplay::viewChanged, this, &PageView::syncScrollBars);
-    connect(&m_annotations, &AnnotationDocument::changeDone, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_annotations, &AnnotationDocument::OnAnnoDone, viewport(), qOverload<>(&QWidget::update));
     connect(&m_annotations, &AnnotationDocument::selectionChanged, viewport(), qOverload<>(&QWidget::update));
     buildMenu();
 }
@@ -89,7 +89,7 @@ void PageView::setAnnotationsVisible(bool visible)
     viewport()->update();
 }
 
-void PageView::setEditing(bool on)
+void PageView::setEditAnnotat(bool on)
 {
     m_editing = on;
     if (!on) {

@@ -41,8 +41,8 @@ public:
     void setAnnotationsVisible(bool visible);
     bool annotationsVisible() const { return m_annotationsVisible; }
     // Switching off ends a drawing in progress, without keeping it.
-    void setEditing(bool on);
-    bool editing() const { return m_editing; }
+    void setEditAnnotat(bool on);
+    bool EditAnnotat() const { return m_editing; }
     Tool tool() const { return m_tool; }
     void setTool(Tool tool) { m_tool = tool; }
     QColor colour() const { return m_colour; }

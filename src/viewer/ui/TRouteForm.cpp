@@ -3,6 +3,7 @@
 #include "Help.h"
 #include "MessageBoxes.h"
 #include "PageView.h"
+#include "TImgForm.h"
 #include "ViewerKeys.h"
 
 #include <QAction>
@@ -172,13 +173,14 @@ void TRouteForm::buildWindow()
         {u"SpeedButton4", u"Zoom +", u"Zoom In", &TRouteForm::ZoomInClick},
         {u"SpeedButton5", u"Zoom -", u"Zoom Out", &TRouteForm::ZoomOutClick},
         {u"FitReleaseBtn", u"1:1", u"Normal View", &TRouteForm::FitReleaseBtnClick},
-        // Image operations and saving come with their own dialog.
-        {u"ImageOpBtn", u"Quality", u"Adjust Image Quality", nullptr},
-        {u"SaveBtn", u"Save", u"Save Image Locally", nullptr},
+        {u"ImageOpBtn", u"Quality", u"Adjust Image Quality", &TRouteForm::ImageOpBtnClick},
+        {u"SaveBtn", u"Save", u"Save Image Locally", &TRouteForm::SaveBtnClick},
     };
     for (const auto& c : pageCommands) {
+        // Saving needs the file dialogs the list window lends.
+        const bool enabled = c.slot != nullptr && (c.slot != &TRouteForm::SaveBtnClick || m_session.canSaveImage());
         QAction* a = command(QString::fromUtf16(c.name), QString::fromUtf16(c.text),
-                             QString::fromUtf16(c.hint), c.slot != nullptr);
+                             QString::fromUtf16(c.hint), enabled);
         if (c.slot)
             connect(a, &QAction::triggered, this, c.slot);
         m_pageBar->addAction(a);
@@ -330,7 +332,7 @@ void TRouteForm::showAnnotationState()
     show->setChecked(m_session.shown());
     show->setToolTip(m_session.showHint());
     m_annoIndicator->setEnabled(m_session.editing());
-    m_view->setEditing(m_session.editing());
+    m_view->setEditAnnotat(m_session.editing());
     m_view->setAnnotationsVisible(m_session.shown());
 }
 
@@ -413,6 +415,20 @@ void TRouteForm::ZoomInClick()
 void TRouteForm::ZoomOutClick()
 {
     m_session.zoomOut();
+}
+
+void TRouteForm::ImageOpBtnClick()
+{
+    // A dialog of its own for each use, so nothing of an earlier one lingers.
+    TImgForm form(ImageOperations::fromDisplay(m_session.display()), this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    m_session.applyImageOperations(form.operations());
+}
+
+void TRouteForm::SaveBtnClick()
+{
+    m_session.saveImageLocally();
 }
 
 void TRouteForm::FitReleaseBtnClick()

@@ -69,6 +69,8 @@ public:
     void ZoomInClick();
     void ZoomOutClick();
     void FitReleaseBtnClick();
+    void ImageOpBtnClick();
+    void SaveBtnClick();
     void SizeBtnClick();
     void NoteBtnClick();
     void ShowAnnotClick();
