@@ -415,13 +415,27 @@ private Q_SLOTS:
         QCOMPARE(s.value(u"Pane2Pos"_s).toString(), u"120"_s);
     }
 
+    void exitDropsEdits_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("menu item") << u"Exit1"_s;
+        QTest::newRow("toolbar button") << u"CloseBtn"_s;
+        QTest::newRow("title bar") << QString();
+    }
     void exitDropsEdits()
     {
+        QFETCH(QString, how);
         m_settings.dispatcherClimat = true;
         auto f = makeForm();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         child<QLineEdit>(f.get(), u"CliEdit"_s)->setText(u"X1"_s);
         child<QCheckBox>(f.get(), u"InhibPrint"_s)->setChecked(true);
-        child<QAction>(f.get(), u"Exit1"_s)->trigger();
+        if (how.isEmpty())
+            QVERIFY(f->close());
+        else
+            child<QAction>(f.get(), how)->trigger();
+        QVERIFY(!f->isVisible());
         QCOMPARE(f->result(), int(QDialog::Rejected));
         const Record fax = m_data->fax(FaxId);
         QCOMPARE(fax.value(u"CLIMAT"_s).trimmed(), QString());
