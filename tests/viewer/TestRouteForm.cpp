@@ -294,6 +294,30 @@ private Q_SLOTS:
         QCOMPARE(setups, 1);
     }
 
+    void dispatchOpensTheSlip_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("button and menu item") << false << 2;
+        QTest::newRow("nothing while printing") << true << 0;
+    }
+    void dispatchOpensTheSlip()
+    {
+        QFETCH(bool, busy);
+        QFETCH(int, opened);
+        auto form = openOn(1);
+        QVERIFY(form);
+        int slips = 0;
+        form->setDispatch([&] { ++slips; });
+        QAction* item = form->popupMenu()->findChild<QAction*>(u"RouteBtnItem"_s);
+        QVERIFY(form->action(u"RouteBtn"_s)->isEnabled());
+        QVERIFY(item->isEnabled());
+        form->session().setBusy(busy);
+        form->action(u"RouteBtn"_s)->trigger();
+        item->trigger();
+        QCOMPARE(slips, opened);
+    }
+
     void f1HelpTopics()
     {
         auto form = openOn(1);

@@ -8,6 +8,7 @@
 #include "LockKeys.h"
 #include "MessageBoxes.h"
 #include "NetworkDrives.h"
+#include "OpenRoutingSlip.h"
 #include "OpenViewer.h"
 #include "Printers.h"
 #include "QtTrayIcon.h"
@@ -700,8 +701,20 @@ void TFaxForm::ViewBtnClick()
     }
     try {
         OpenViewer(host, m_platform.boxes, m_platform.sound).run([&] {
-            return std::make_unique<TRouteForm>(context, colours, m_session->login, &m_platform.help,
-                                                printing, this);
+            auto viewer = std::make_unique<TRouteForm>(context, colours, m_session->login, &m_platform.help,
+                                                       printing, this);
+            viewer->setDispatch([this, &host, form = viewer.get()] {
+                const SlipContext slip{*m_session->db,
+                                       m_session->settings,
+                                       Dispatcher{m_session->login, m_session->fullName},
+                                       m_platform.boxes,
+                                       m_platform.sound,
+                                       m_session->colours,
+                                       m_layoutPath,
+                                       [&host] { host.rereadList(); }};
+                openRoutingSlip(slip, form->session(), form);
+            });
+            return viewer;
         });
     } catch (const std::exception& e) {
         // The general error report.

@@ -99,7 +99,9 @@ void TRouteForm::buildWindow()
     connect(print, &QAction::triggered, this, &TRouteForm::PrintBtnClick);
     m_panel2->addAction(print);
     m_panel2->addAction(command(u"InfoBtn"_s, u"Info"_s, u"Fax Information"_s, false));
-    m_panel2->addAction(command(u"RouteBtn"_s, u"Dispatch"_s, u"Dispatch Fax"_s, false));
+    QAction* route = command(u"RouteBtn"_s, u"Dispatch"_s, u"Dispatch Fax"_s, false);
+    connect(route, &QAction::triggered, this, &TRouteForm::RouteBtnClick);
+    m_panel2->addAction(route);
     m_panel2->addSeparator();
     QAction* prevFax = command(u"PrevFaxBtn"_s, u"<< Fax"_s, u"Previous Fax"_s, true);
     connect(prevFax, &QAction::triggered, this, &TRouteForm::PrevFaxBtnClick);
@@ -356,6 +358,23 @@ void TRouteForm::PrintBtnClick()
         }
     } restore{this};
     m_printing.print(m_session.faxRecno(), m_session.pageNumber());
+}
+
+void TRouteForm::setDispatch(std::function<void()> openSlip)
+{
+    m_openSlip = std::move(openSlip);
+    const bool on = bool(m_openSlip);
+    m_actions.value(u"RouteBtn"_s)->setEnabled(on);
+    if (QAction* item = m_pop1->findChild<QAction*>(u"RouteBtnItem"_s))
+        item->setEnabled(on);
+}
+
+void TRouteForm::RouteBtnClick()
+{
+    // Not while printing; not when the page's annotations cannot be saved.
+    if (!m_openSlip || m_session.busy() || !m_session.savePendingAnnotations())
+        return;
+    m_openSlip();
 }
 
 void TRouteForm::NextPageBtnClick()

@@ -53,8 +53,13 @@ public:
     qint64 faxRecno() override { return m_session.faxRecno(); }
     void closeFaxCursor() override { m_session.closeFaxCursor(); }
 
+    // The routing slip for the fax on display, as the list window opens it;
+    // until it is given the Dispatch command stays disabled.
+    void setDispatch(std::function<void()> openSlip);
+
     // Commands, as the buttons, menu items and keys run them.
     void PrintBtnClick();
+    void RouteBtnClick();
     void NextPageBtnClick();
     void PrevPageBtnClick();
     void NextFaxBtnClick();
@@ -92,6 +97,7 @@ private:
     MessageBoxes& m_boxes;
     StatusColours m_colours;
     ViewerPrinting m_printing;
+    std::function<void()> m_openSlip;
     Help* m_help;
     bool m_shownOnce = false;
     bool m_fitPending = false;
