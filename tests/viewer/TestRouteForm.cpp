@@ -318,6 +318,33 @@ private Q_SLOTS:
         QCOMPARE(slips, opened);
     }
 
+    void informationOpensForTheFaxOnDisplay_data()
+    {
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("button and menu item") << false << 2;
+        QTest::newRow("nothing while printing") << true << 0;
+    }
+    void informationOpensForTheFaxOnDisplay()
+    {
+        QFETCH(bool, busy);
+        QFETCH(int, opened);
+        auto form = openOn(1);
+        QVERIFY(form);
+        QAction* item = form->popupMenu()->findChild<QAction*>(u"InfoBtnItem"_s);
+        QVERIFY(item);
+        QVERIFY(!form->action(u"InfoBtn"_s)->isEnabled());
+        QVERIFY(!item->isEnabled());
+        int windows = 0;
+        form->setInformation([&] { ++windows; });
+        QVERIFY(form->action(u"InfoBtn"_s)->isEnabled());
+        QVERIFY(item->isEnabled());
+        form->session().setBusy(busy);
+        form->action(u"InfoBtn"_s)->trigger();
+        item->trigger();
+        QCOMPARE(windows, opened);
+    }
+
     void f1HelpTopics()
     {
         auto form = openOn(1);

@@ -714,6 +714,8 @@ void TFaxForm::ViewBtnClick()
                                        [&host] { host.rereadList(); }};
                 openRoutingSlip(slip, form->session(), form);
             });
+            viewer->setInformation(
+                [this, form = viewer.get()] { viewerFaxInformation(form->session().faxRecno()); });
             return viewer;
         });
     } catch (const std::exception& e) {

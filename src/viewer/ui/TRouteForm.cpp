@@ -98,7 +98,9 @@ void TRouteForm::buildWindow()
                 canPrint ? u"Print Fax"_s : u"Print Fax (not available in this version)"_s, canPrint);
     connect(print, &QAction::triggered, this, &TRouteForm::PrintBtnClick);
     m_panel2->addAction(print);
-    m_panel2->addAction(command(u"InfoBtn"_s, u"Info"_s, u"Fax Information"_s, false));
+    QAction* info = command(u"InfoBtn"_s, u"Info"_s, u"Fax Information"_s, false);
+    connect(info, &QAction::triggered, this, &TRouteForm::InfoBtnClick);
+    m_panel2->addAction(info);
     QAction* route = command(u"RouteBtn"_s, u"Dispatch"_s, u"Dispatch Fax"_s, false);
     connect(route, &QAction::triggered, this, &TRouteForm::RouteBtnClick);
     m_panel2->addAction(route);
@@ -367,6 +369,22 @@ void TRouteForm::setDispatch(std::function<void()> openSlip)
     m_actions.value(u"RouteBtn"_s)->setEnabled(on);
     if (QAction* item = m_pop1->findChild<QAction*>(u"RouteBtnItem"_s))
         item->setEnabled(on);
+}
+
+void TRouteForm::setInformation(std::function<void()> openInformation)
+{
+    m_openInformation = std::move(openInformation);
+    const bool on = bool(m_openInformation);
+    m_actions.value(u"InfoBtn"_s)->setEnabled(on);
+    if (QAction* item = m_pop1->findChild<QAction*>(u"InfoBtnItem"_s))
+        item->setEnabled(on);
+}
+
+void TRouteForm::InfoBtnClick()
+{
+    if (!m_openInformation || m_session.busy())
+        return;
+    m_openInformation();
 }
 
 void TRouteForm::RouteBtnClick()

@@ -56,10 +56,14 @@ public:
     // The routing slip for the fax on display, as the list window opens it;
     // until it is given the Dispatch command stays disabled.
     void setDispatch(std::function<void()> openSlip);
+    // The information window for the fax on display, its navigation hidden;
+    // until it is given the Fax Information command stays disabled.
+    void setInformation(std::function<void()> openInformation);
 
     // Commands, as the buttons, menu items and keys run them.
     void PrintBtnClick();
     void RouteBtnClick();
+    void InfoBtnClick();
     void NextPageBtnClick();
     void PrevPageBtnClick();
     void NextFaxBtnClick();
@@ -98,6 +102,7 @@ private:
     StatusColours m_colours;
     ViewerPrinting m_printing;
     std::function<void()> m_openSlip;
+    std::function<void()> m_openInformation;
     Help* m_help;
     bool m_shownOnce = false;
     bool m_fitPending = false;
