@@ -8,21 +8,16 @@
 #include "LockKeys.h"
 #include "MessageBoxes.h"
 #include "NetworkDrives.h"
-#include "OpenRoutingSlip.h"
-#include "OpenViewer.h"
 #include "Printers.h"
 #include "QtTrayIcon.h"
 #include "SettingsLoader.h"
 #include "SortOrder.h"
 #include "TAbtForm.h"
-#include "TInfoForm.h"
 #include "TLocateDlg.h"
 #include "TNoINI.h"
 #include "TPrintForm.h"
-#include "TRouteForm.h"
 #include "TStatusForm.h"
 #include "Table.h"
-#include "WorkUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,27 +25,20 @@
 #include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
-#include <QVBoxLayout>
-
 
 using namespace Qt::StringLiterals;
 using Button = ConsoleIcons::Button;
 
 namespace {
-
-constexpr int NoIcon = -1;
 
 // Share of the memory still available, as the resources gauge shows it.
 int memoryAvailablePercent()
@@ -188,7 +176,6 @@ void TFaxForm::showAfterStartup()
         RestoreFromTray();
     else if (!QtTrayIcon::available())
         showMinimized(); // no notification area to wait in: the task bar instead
-
 }
 
 // ---- start-up's windows ----------------------------------------------------
@@ -220,239 +207,6 @@ void TFaxForm::runConfiguration(ConsoleSession& session)
     // The configuration dialog comes with its own work; until then the
     // question repeats until it is cancelled.
     Q_UNUSED(session);
-}
-
-// ---- layout ----------------------------------------------------------------
-
-QAction* TFaxForm::command(const QString& name, const QString& text, const QString& hint, int icon, bool enabled)
-{
-    auto* a = new QAction(text, this);
-    a->setObjectName(name);
-    // Hints show as tool tips; the status bar's text pane is for progress.
-    a->setToolTip(hint);
-    if (icon != NoIcon)
-        a->setIcon(ConsoleIcons::button(Button(icon)));
-    a->setEnabled(enabled);
-    m_actions.insert(name, a);
-    return a;
-}
-
-void TFaxForm::buildWindow()
-{
-    auto* bar = addToolBar(u"Commands"_s);
-    bar->setObjectName(u"ToolBar"_s);
-    bar->setMovable(false);
-    bar->setIconSize(QSize(ConsoleIcons::kButtonSize - 4, ConsoleIcons::kButtonSize - 4));
-    // Commands of later work are in place, disabled until they are built.
-    QAction* view = command(u"ViewBtn"_s, u"&View/Dispatch..."_s, u"View/Dispatch Selected Fax"_s,
-                            int(Button::ViewDispatch), true);
-    connect(view, &QAction::triggered, this, &TFaxForm::ViewBtnClick);
-    bar->addAction(view);
-    const bool canPrint = m_platform.printers && m_platform.programs;
-    QAction* print =
-        command(u"PrintBtn"_s, u"&Print Fax..."_s, u"Print Selected Fax"_s, int(Button::Print), canPrint);
-    connect(print, &QAction::triggered, this, &TFaxForm::PrintBtnClick);
-    bar->addAction(print);
-    bar->addAction(command(u"DeleteBtn"_s, u"Delete Selected Fax"_s, u"Mark Fax as Deleted"_s, int(Button::Delete),
-                           false));
-    QAction* info =
-        command(u"InfoBtn"_s, u"Fax &Information..."_s, u"Fax Information"_s, int(Button::Information), true);
-    info->setStatusTip(u"Fax routing history"_s);
-    connect(info, &QAction::triggered, this, &TFaxForm::InfoBtnClick);
-    bar->addAction(info);
-    bar->addSeparator();
-    QAction* sort = command(u"SortBtn"_s, u"&Toggle Sort Order"_s, u"Toggle Sort Order"_s, int(Button::Sort), true);
-    connect(sort, &QAction::triggered, this, &TFaxForm::SortBtnClick);
-    bar->addAction(sort);
-    bar->addSeparator();
-    QAction* find = command(u"FindBtn"_s, u"&Find..."_s, u"Find"_s, int(Button::Find), true);
-    connect(find, &QAction::triggered, this, &TFaxForm::FindBtnClick);
-    bar->addAction(find);
-    QAction* findNext = command(u"FindNextBtn"_s, u"Find &Next"_s, u"Find Next"_s, int(Button::FindNext), true);
-    findNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    connect(findNext, &QAction::triggered, this, &TFaxForm::FindNextBtnClick);
-    bar->addAction(findNext);
-    bar->addSeparator();
-    // Enabled by the configuration's AUTOROUTE (applySettings); its dialog
-    // is not in this version yet, and the hint says so.
-    bar->addAction(command(u"AutoRouteBtn"_s, u"&ZidaVovadodi Configuration..."_s,
-                           u"ZidaVovadodi Configuration (not available in this version)"_s,
-                           int(Button::ZidaVovadodi), false));
-    bar->addAction(command(u"PersonnelBtn"_s, u"Personnel &Database..."_s, u"Personnel Database"_s,
-                           int(Button::Personnel), false));
-    bar->addSeparator();
-    bar->addAction(command(u"ConfigBtn"_s, u"Dorvex &Configuration..."_s, u"Dorvex Configuration"_s,
-                           int(Button::Configuration), false));
-    bar->addSeparator();
-    bar->addAction(command(u"UserBtn"_s, u"User Configuration"_s, u"User Configuration"_s, int(Button::UserOptions),
-                           false));
-    bar->addSeparator();
-    bar->addAction(command(u"PurgeBtn"_s, u"Pur&ge Deleted Faxes"_s, u"Purge Deleted Faxes"_s,
-                           int(Button::PurgeEmpty), false));
-    bar->addSeparator();
-    QAction* minimize = command(u"MinimizeBtn"_s, u"&Minimize Dorvex"_s, u"Minimize Dorvex"_s,
-                                int(Button::Minimize), true);
-    connect(minimize, &QAction::triggered, this, &TFaxForm::MinimizeBtnClick);
-    bar->addAction(minimize);
-    bar->addSeparator();
-
-    auto* panel = new QWidget(this);
-    panel->setObjectName(u"GridPanel"_s);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(6, 6, 6, 6);
-    m_grid = new FaxGrid(panel);
-    m_model = new FaxListModel(*m_session->list, this);
-    m_model->setColours(m_session->colours);
-    m_grid->setFaxModel(m_model);
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        m_grid->setColumnHidden(c, !FaxListModel::isVisibleColumn(m_model->fieldAt(c)));
-    m_grid->installEventFilter(this);
-    connect(m_grid, &FaxGrid::rowDoubleClicked, this, [this](int row) {
-        const QString status = m_model->statusAt(row);
-        if (status == u"A"_s || status == u"B"_s || status == u"C"_s)
-            m_actions.value(u"ViewBtn"_s)->trigger();
-    });
-    connect(m_grid, &FaxGrid::deletePressed, this, [this] { m_actions.value(u"DeleteBtn"_s)->trigger(); });
-    auto* gridRow = new QHBoxLayout;
-    gridRow->setSpacing(0);
-    gridRow->addWidget(m_grid, 1);
-    gridRow->addWidget(m_grid->positionBar());
-    column->addLayout(gridRow, 1);
-
-    m_legend = new QGroupBox(u"Status Colors"_s, panel);
-    m_legend->setObjectName(u"ColorGroup"_s);
-    auto* legend = new QHBoxLayout(m_legend);
-    auto makeLabel = [&](const QString& name, const QString& text, const QString& hint) {
-        auto* l = new QLabel(text, m_legend);
-        l->setObjectName(name);
-        l->setToolTip(hint);
-        l->setAlignment(Qt::AlignCenter);
-        l->setFixedSize(65, 17);
-        l->setAutoFillBackground(true);
-        l->installEventFilter(this);
-        legend->addWidget(l);
-        return l;
-    };
-    m_newLabel = makeLabel(u"NewLabel"_s, u"New"_s, u"Unread Faxes"_s);
-    m_dispatchedLabel = makeLabel(u"DispatchedLabel"_s, u"Dispatched"_s, u"Read Faxes"_s);
-    m_deletedLabel = makeLabel(u"DeletedLabel"_s, u"Deleted"_s, u"Deleted Faxes"_s);
-    legend->addStretch(1);
-    m_legend->installEventFilter(this);
-    column->addWidget(m_legend);
-    setCentralWidget(panel);
-
-    m_statusPane = new QLabel(this);
-    m_statusPane->setObjectName(u"StatusPane"_s);
-    statusBar()->addWidget(m_statusPane, 1);
-    m_resources = new QProgressBar(this);
-    m_resources->setObjectName(u"ResourcesGauge"_s);
-    m_resources->setRange(0, 100);
-    m_resources->setFixedWidth(80);
-    m_resources->setToolTip(u"Memory available"_s);
-    statusBar()->addPermanentWidget(m_resources);
-    m_newFaxesPane = new QLabel(this);
-    m_newFaxesPane->setObjectName(u"NewFaxesPane"_s);
-    m_newFaxesPane->setToolTip(u"Double-Click to jump to new faxes"_s);
-    m_newFaxesPane->installEventFilter(this);
-    m_newFaxesPane->setMinimumWidth(60);
-    m_newFaxesGlyph = new QLabel(this);
-    m_newFaxesGlyph->setPixmap(ConsoleIcons::newFaxesGlyph());
-    m_newFaxesGlyph->setToolTip(m_newFaxesPane->toolTip());
-    m_newFaxesGlyph->installEventFilter(this);
-    statusBar()->addPermanentWidget(m_newFaxesGlyph);
-    statusBar()->addPermanentWidget(m_newFaxesPane);
-    m_scrollLockPane = new QLabel(u"SCRL"_s, this);
-    m_scrollLockPane->setObjectName(u"ScrollLockPane"_s);
-    statusBar()->addPermanentWidget(m_scrollLockPane);
-    m_clockPane = new QLabel(this);
-    m_clockPane->setObjectName(u"ClockPane"_s);
-    statusBar()->addPermanentWidget(m_clockPane);
-
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setObjectName(u"RefreshTimer"_s);
-    connect(m_refreshTimer, &QTimer::timeout, this, &TFaxForm::RefreshTimerTimer);
-    m_clockTimer = new QTimer(this);
-    m_clockTimer->setObjectName(u"ClockTimer"_s);
-    m_clockTimer->setInterval(1000);
-    connect(m_clockTimer, &QTimer::timeout, this, &TFaxForm::tickClock);
-    m_clockTimer->start();
-    tickClock();
-
-    m_trayMenu = new QMenu(this);
-    connect(m_trayMenu->addAction(u"&View Dispatch Screen"_s), &QAction::triggered, this,
-            &TFaxForm::RestoreFromTray);
-    connect(m_trayMenu->addAction(u"&About Dorvex"_s), &QAction::triggered, this, &TFaxForm::AboutClick);
-    connect(m_trayMenu->addAction(u"&Shutdown"_s), &QAction::triggered, this, &TFaxForm::ShutDownClick);
-    m_tray = new QtTrayIcon(this);
-    m_tray->setMenu(m_trayMenu);
-    m_tray->setHint(NewFaxCheck::idleHint());
-    connect(m_tray, &QtTrayIcon::doubleClicked, this, &TFaxForm::RestoreFromTray);
-
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    resize(571, 461);
-    move(screen.center() - rect().center());
-}
-
-void TFaxForm::buildMenus()
-{
-    QMenu* file = menuBar()->addMenu(u"&File"_s);
-    QAction* printerSetup = command(u"PrinterSetupItem"_s, u"&Printer Setup..."_s, u"Printer Setup"_s, NoIcon,
-                                    m_platform.printers != nullptr);
-    connect(printerSetup, &QAction::triggered, this, &TFaxForm::PrinterSetupClick);
-    file->addAction(printerSetup);
-    file->addAction(m_actions.value(u"MinimizeBtn"_s));
-    QAction* shut = command(u"ShutDownItem"_s, u"&Shut Down Dorvex"_s, u"Shut Down Dorvex"_s, NoIcon, true);
-    shut->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-    connect(shut, &QAction::triggered, this, &TFaxForm::ShutDownClick);
-    file->addAction(shut);
-
-    QMenu* search = menuBar()->addMenu(u"&Search"_s);
-    search->addAction(m_actions.value(u"FindBtn"_s));
-    search->addAction(m_actions.value(u"FindNextBtn"_s));
-
-    QMenu* fax = menuBar()->addMenu(u"Fa&x"_s);
-    for (const char* name : {"PrintBtn", "ViewBtn", "InfoBtn", "ConfigBtn", "AutoRouteBtn", "PersonnelBtn",
-                             "PurgeBtn", "SortBtn"})
-        fax->addAction(m_actions.value(QString::fromLatin1(name)));
-
-    QMenu* help = menuBar()->addMenu(u"&Help"_s);
-    QAction* contents = command(u"ContentsItem"_s, u"&Contents"_s, u"Help Contents"_s, NoIcon, true);
-    connect(contents, &QAction::triggered, this, [this] { m_platform.help.showContents(); });
-    help->addAction(contents);
-    QAction* about = command(u"AboutItem"_s, u"&About"_s, u"About Dorvex"_s, NoIcon, true);
-    connect(about, &QAction::triggered, this, &TFaxForm::AboutClick);
-    help->addAction(about);
-
-    // The window's shortcut menu.
-    m_popup = new QMenu(this);
-    auto popupItem = [&](const QString& text, const QString& action) {
-        QAction* source = m_actions.value(action);
-        QAction* a = m_popup->addAction(text);
-        a->setEnabled(source->isEnabled());
-        connect(a, &QAction::triggered, source, &QAction::trigger);
-        connect(source, &QAction::changed, a, [a, source] { a->setEnabled(source->isEnabled()); });
-    };
-    popupItem(u"View/Dispatch Fax..."_s, u"ViewBtn"_s);
-    popupItem(u"Fax Information..."_s, u"InfoBtn"_s);
-    popupItem(u"Dorvex Configuration..."_s, u"ConfigBtn"_s);
-    popupItem(u"ZidaVovadodi Configuration..."_s, u"AutoRouteBtn"_s);
-    popupItem(u"Personnel Database..."_s, u"PersonnelBtn"_s);
-    popupItem(u"Purge Deleted Faxes"_s, u"PurgeBtn"_s);
-    popupItem(u"Toggle Sort Order"_s, u"SortBtn"_s);
-    m_popup->addSeparator();
-    popupItem(u"Delete Selected Fax"_s, u"DeleteBtn"_s);
-    m_popup->addSeparator();
-    popupItem(u"Printer Setup..."_s, u"PrinterSetupItem"_s);
-    popupItem(u"Print Fax..."_s, u"PrintBtn"_s);
-    m_popup->addSeparator();
-    popupItem(u"Minimize Dorvex"_s, u"MinimizeBtn"_s);
-    popupItem(u"&Shut Down Dorvex"_s, u"ShutDownItem"_s);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_popup->popup(mapToGlobal(at)); });
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
 }
 
 void TFaxForm::applySettings()
@@ -517,8 +271,8 @@ int TFaxForm::checkNewFaxes(bool notify)
     m_newFaxesPane->setText(m_lastCheck.paneText);
     m_newFaxesPane->setEnabled(m_lastCheck.paneEnabled);
     m_newFaxesGlyph->setEnabled(m_lastCheck.paneEnabled);
-    m_actions.value(u"PurgeBtn"_s)->setIcon(
-        ConsoleIcons::button(m_lastCheck.purgeFull ? Button::PurgeFull : Button::PurgeEmpty));
+    m_actions.value(u"PurgeBtn"_s)
+        ->setIcon(ConsoleIcons::button(m_lastCheck.purgeFull ? Button::PurgeFull : Button::PurgeEmpty));
     m_tray->setState(m_lastCheck.tray);
     m_tray->setHint(m_lastCheck.hint);
     return m_lastCheck.count;
@@ -640,201 +394,6 @@ void TFaxForm::NewFaxPanelDblClick()
     m_model->showFirst();
     QApplication::restoreOverrideCursor();
     setStatusText(QString());
-}
-
-// ---- the viewer ----------------------------------------------------------------
-
-void TFaxForm::ViewBtnClick()
-{
-    if (!m_session->list->hasRecord() || m_flags.listBusy)
-        return;
-    // What the viewer borrows of this window while it is open.
-    struct Host : ViewerHost
-    {
-        TFaxForm& f;
-        explicit Host(TFaxForm& form) : f(form) {}
-        Table& pages() override { return *f.m_session->pages; }
-        QString currentFaxName() override { return f.m_session->list->text(u"FAXNAME"_s); }
-        QString listTag() override { return f.m_session->list->tagName(); }
-        qint64 listRecno() override { return f.m_session->list->recNo(); }
-        void clearSelection() override { f.m_model->clearSelection(); }
-        void setListBusy(bool busy) override { f.m_flags.listBusy = busy; }
-        void setWaitCursor(bool on) override
-        {
-            on ? QApplication::setOverrideCursor(Qt::WaitCursor) : QApplication::restoreOverrideCursor();
-        }
-        void setStatusText(const QString& text) override { f.setStatusText(text); }
-        void letMessagesRun() override
-        {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        void checkNewFaxes() override { f.checkNewFaxes(false); }
-        void moveListTo(qint64 recno) override
-        {
-            if (f.m_session->list->goTo(recno))
-                f.m_model->followList();
-        }
-        void rereadList() override
-        {
-            f.m_session->list->refresh();
-            f.m_model->reload();
-            f.m_grid->viewport()->update();
-        }
-    } host(*this);
-
-    const ListColours& c = m_session->colours;
-    const StatusColours colours{
-        ListColours::toColor(c.newBack),        ListColours::toColor(c.newText),
-        ListColours::toColor(c.dispatchedBack), ListColours::toColor(c.dispatchedText),
-        ListColours::toColor(c.deletedBack),    ListColours::toColor(c.deletedText)};
-    const ViewerContext context{*m_session->db, *m_session->pages, m_platform.boxes, m_platform.sound,
-                                m_session->settings.firstPageOnly, m_platform.files};
-    ViewerPrinting printing;
-    if (m_platform.printers && m_platform.programs) {
-        // The list follows the fax on display before its print dialog opens.
-        printing.print = [this](qint64 recno, int page) {
-            if (m_session->list->goTo(recno))
-                m_model->followList();
-            printFax(page);
-        };
-        printing.printerSetup = [this] { PrinterSetupClick(); };
-    }
-    try {
-        OpenViewer(host, m_platform.boxes, m_platform.sound).run([&] {
-            auto viewer = std::make_unique<TRouteForm>(context, colours, m_session->login, &m_platform.help,
-                                                       printing, this);
-            viewer->setDispatch([this, &host, form = viewer.get()] {
-                const SlipContext slip{*m_session->db,
-                                       m_session->settings,
-                                       Dispatcher{m_session->login, m_session->fullName},
-                                       m_platform.boxes,
-                                       m_platform.sound,
-                                       m_session->colours,
-                                       m_layoutPath,
-                                       [&host] { host.rereadList(); }};
-                openRoutingSlip(slip, form->session(), form);
-            });
-            viewer->setInformation(
-                [this, form = viewer.get()] { viewerFaxInformation(form->session().faxRecno()); });
-            return viewer;
-        });
-    } catch (const std::exception& e) {
-        // The general error report.
-        m_platform.boxes.error(QString::fromUtf8(e.what()));
-    }
-}
-
-// ---- showing, hiding and closing ---------------------------------------------
-
-void TFaxForm::MinimizeBtnClick()
-{
-    if (QtTrayIcon::available()) {
-        hide();
-    } else {
-        // Without a notification area the window stays reachable on the task bar.
-        showMinimized();
-    }
-}
-
-void TFaxForm::RestoreFromTray()
-{
-    show();
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
-}
-
-void TFaxForm::ShutDownClick()
-{
-    m_shuttingDown = true;
-    close();
-    m_shuttingDown = false;
-}
-
-void TFaxForm::AboutClick()
-{
-    TAbtForm about(this);
-    about.exec();
-}
-
-// ---- printing ----------------------------------------------------------------
-
-void TFaxForm::PrintBtnClick()
-{
-    if (!m_platform.printers || !m_platform.programs || !m_session->list->hasRecord())
-        return;
-    // Made on first use and kept, with the dispatcher's choices, for the run.
-    if (!m_printForm) {
-        m_printForm = std::make_unique<TPrintForm>(
-            PrintPlatform{m_platform.boxes, m_platform.help, *m_platform.printers, *m_platform.programs},
-            m_programDir, this);
-    }
-    const PrintTarget target{m_session->list->text(u"FAXNAME"_s), m_session->dataPath,
-                             m_session->engine->serverId()};
-    // The viewer, when it asks, has the list busy already.
-    const bool wasBusy = m_flags.listBusy;
-    m_flags.listBusy = true;
-    m_printForm->execFor(target, int(m_session->list->field(u"PAGES"_s).asInteger()), m_presetPage);
-    m_flags.listBusy = wasBusy;
-}
-
-// ---- fax information ---------------------------------------------------------
-
-void TFaxForm::InfoBtnClick()
-{
-    openFaxInformation(false);
-}
-
-void TFaxForm::viewerFaxInformation(qint64 recno)
-{
-    m_session->list->goTo(recno);
-    openFaxInformation(true);
-}
-
-void TFaxForm::openFaxInformation(bool fromViewer)
-{
-    // The list window's side of the command: its text pane, the cursor and
-    // a moment for the text to appear.
-    class ListWork : public WorkUi
-    {
-    public:
-        explicit ListWork(TFaxForm& form) : m_form(form) {}
-        void setStatusText(const QString& text) override { m_form.setStatusText(text); }
-        void setBusyCursor(bool busy) override
-        {
-            if (busy && !m_busy)
-                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            else if (!busy && m_busy)
-                QGuiApplication::restoreOverrideCursor();
-            m_busy = busy;
-        }
-        void processMessages() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-        ~ListWork() override { setBusyCursor(false); }
-
-    private:
-        TFaxForm& m_form;
-        bool m_busy = false;
-    } work(*this);
-    TInfoForm::execFor(*m_session->list, m_session->colours, fromViewer, m_flags, work, this,
-                       [this] { showCurrent(); });
-    // The viewer moved the list before the window opened; the grid shows
-    // where the list stands now in either case.
-    showCurrent();
-}
-
-void TFaxForm::printFax(int presetPage)
-{
-    m_presetPage = presetPage;
-    PrintBtnClick();
-}
-
-void TFaxForm::PrinterSetupClick()
-{
-    // The choice changes the printer the next command names; an open print
-    // dialog's label stays as it was.
-    if (m_platform.printers)
-        m_platform.printers->runSetup();
 }
 
 void TFaxForm::closeEvent(QCloseEvent* event)

@@ -1,0 +1,226 @@
+// The fax list window's commands that open other windows over the list
+// (the viewer, printing, the fax information window, the About box) and
+// its going to and from the notification area and shutting down.
+
+#include "TFaxForm.h"
+
+#include "FaxGrid.h"
+#include "FaxListModel.h"
+#include "Help.h"
+#include "MessageBoxes.h"
+#include "OpenRoutingSlip.h"
+#include "OpenViewer.h"
+#include "Printers.h"
+#include "QtTrayIcon.h"
+#include "TAbtForm.h"
+#include "TInfoForm.h"
+#include "TPrintForm.h"
+#include "TRouteForm.h"
+#include "Table.h"
+#include "WorkUi.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+// ---- the viewer ----------------------------------------------------------------
+
+void TFaxForm::ViewBtnClick()
+{
+    if (!m_session->list->hasRecord() || m_flags.listBusy)
+        return;
+    // What the viewer borrows of this window while it is open.
+    struct Host : ViewerHost
+    {
+        TFaxForm& f;
+        explicit Host(TFaxForm& form) : f(form) {}
+        Table& pages() override { return *f.m_session->pages; }
+        QString currentFaxName() override { return f.m_session->list->text(u"FAXNAME"_s); }
+        QString listTag() override { return f.m_session->list->tagName(); }
+        qint64 listRecno() override { return f.m_session->list->recNo(); }
+        void clearSelection() override { f.m_model->clearSelection(); }
+        void setListBusy(bool busy) override { f.m_flags.listBusy = busy; }
+        void setWaitCursor(bool on) override
+        {
+            on ? QApplication::setOverrideCursor(Qt::WaitCursor) : QApplication::restoreOverrideCursor();
+        }
+        void setStatusText(const QString& text) override { f.setStatusText(text); }
+        void letMessagesRun() override
+        {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        void checkNewFaxes() override { f.checkNewFaxes(false); }
+        void moveListTo(qint64 recno) override
+        {
+            if (f.m_session->list->goTo(recno))
+                f.m_model->followList();
+        }
+        void rereadList() override
+        {
+            f.m_session->list->refresh();
+            f.m_model->reload();
+            f.m_grid->viewport()->update();
+        }
+    } host(*this);
+
+    const ListColours& c = m_session->colours;
+    const StatusColours colours{
+        ListColours::toColor(c.newBack),        ListColours::toColor(c.newText),
+        ListColours::toColor(c.dispatchedBack), ListColours::toColor(c.dispatchedText),
+        ListColours::toColor(c.deletedBack),    ListColours::toColor(c.deletedText)};
+    const ViewerContext context{*m_session->db,
+                                *m_session->pages,
+                                m_platform.boxes,
+                                m_platform.sound,
+                                m_session->settings.firstPageOnly,
+                                m_platform.files};
+    ViewerPrinting printing;
+    if (m_platform.printers && m_platform.programs) {
+        // The list follows the fax on display before its print dialog opens.
+        printing.print = [this](qint64 recno, int page) {
+            if (m_session->list->goTo(recno))
+                m_model->followList();
+            printFax(page);
+        };
+        printing.printerSetup = [this] { PrinterSetupClick(); };
+    }
+    try {
+        OpenViewer(host, m_platform.boxes, m_platform.sound).run([&] {
+            auto viewer = std::make_unique<TRouteForm>(context, colours, m_session->login, &m_platform.help,
+                                                       printing, this);
+            viewer->setDispatch([this, &host, form = viewer.get()] {
+                const SlipContext slip{*m_session->db,
+                                       m_session->settings,
+                                       Dispatcher{m_session->login, m_session->fullName},
+                                       m_platform.boxes,
+                                       m_platform.sound,
+                                       m_session->colours,
+                                       m_layoutPath,
+                                       [&host] { host.rereadList(); }};
+                openRoutingSlip(slip, form->session(), form);
+            });
+            viewer->setInformation(
+                [this, form = viewer.get()] { viewerFaxInformation(form->session().faxRecno()); });
+            return viewer;
+        });
+    } catch (const std::exception& e) {
+        // The general error report.
+        m_platform.boxes.error(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- showing, hiding and closing ---------------------------------------------
+
+void TFaxForm::MinimizeBtnClick()
+{
+    if (QtTrayIcon::available()) {
+        hide();
+    } else {
+        // Without a notification area the window stays reachable on the task bar.
+        showMinimized();
+    }
+}
+
+void TFaxForm::RestoreFromTray()
+{
+    show();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFaxForm::ShutDownClick()
+{
+    m_shuttingDown = true;
+    close();
+    m_shuttingDown = false;
+}
+
+void TFaxForm::AboutClick()
+{
+    TAbtForm about(this);
+    about.exec();
+}
+
+// ---- printing ----------------------------------------------------------------
+
+void TFaxForm::PrintBtnClick()
+{
+    if (!m_platform.printers || !m_platform.programs || !m_session->list->hasRecord())
+        return;
+    // Made on first use and kept, with the dispatcher's choices, for the run.
+    if (!m_printForm) {
+        m_printForm = std::make_unique<TPrintForm>(
+            PrintPlatform{m_platform.boxes, m_platform.help, *m_platform.printers, *m_platform.programs},
+            m_programDir, this);
+    }
+    const PrintTarget target{m_session->list->text(u"FAXNAME"_s), m_session->dataPath,
+                             m_session->engine->serverId()};
+    // The viewer, when it asks, has the list busy already.
+    const bool wasBusy = m_flags.listBusy;
+    m_flags.listBusy = true;
+    m_printForm->execFor(target, int(m_session->list->field(u"PAGES"_s).asInteger()), m_presetPage);
+    m_flags.listBusy = wasBusy;
+}
+
+// ---- fax information ---------------------------------------------------------
+
+void TFaxForm::InfoBtnClick()
+{
+    openFaxInformation(false);
+}
+
+void TFaxForm::viewerFaxInformation(qint64 recno)
+{
+    m_session->list->goTo(recno);
+    openFaxInformation(true);
+}
+
+void TFaxForm::openFaxInformation(bool fromViewer)
+{
+    // The list window's side of the command: its text pane, the cursor and
+    // a moment for the text to appear.
+    class ListWork : public WorkUi
+    {
+    public:
+        explicit ListWork(TFaxForm& form) : m_form(form) {}
+        void setStatusText(const QString& text) override { m_form.setStatusText(text); }
+        void setBusyCursor(bool busy) override
+        {
+            if (busy && !m_busy)
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            else if (!busy && m_busy)
+                QGuiApplication::restoreOverrideCursor();
+            m_busy = busy;
+        }
+        void processMessages() override
+        {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        ~ListWork() override { setBusyCursor(false); }
+
+    private:
+        TFaxForm& m_form;
+        bool m_busy = false;
+    } work(*this);
+    TInfoForm::execFor(*m_session->list, m_session->colours, fromViewer, m_flags, work, this,
+                       [this] { showCurrent(); });
+    // The viewer moved the list before the window opened; the grid shows
+    // where the list stands now in either case.
+    showCurrent();
+}
+
+void TFaxForm::printFax(int presetPage)
+{
+    m_presetPage = presetPage;
+    PrintBtnClick();
+}
+
+void TFaxForm::PrinterSetupClick()
+{
+    // The choice changes the printer the next command names; an open print
+    // dialog's label stays as it was.
+    if (m_platform.printers)
+        m_platform.printers->runSetup();
+}
