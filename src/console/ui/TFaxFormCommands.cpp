@@ -204,7 +204,11 @@ void TFaxForm::openFaxInformation(bool fromViewer)
         TFaxForm& m_form;
         bool m_busy = false;
     } work(*this);
-    TInfoForm::execFor(*m_session->list, m_session->colours, fromViewer, m_flags, work, this,
+    // Opened from the viewer, the window stands over the viewer, so that the
+    // window manager keeps the list behind both.
+    QWidget* over =
+        fromViewer && QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    TInfoForm::execFor(*m_session->list, m_session->colours, fromViewer, m_flags, work, over,
                        [this] { showCurrent(); });
     // The viewer moved the list before the window opened; the grid shows
     // where the list stands now in either case.
