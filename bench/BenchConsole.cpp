@@ -12,6 +12,7 @@
 #include "InitFile.h"
 #include "MessageBoxes.h"
 #include "NetworkDrives.h"
+#include "QuietPlatform.h"
 #include "SampleDatabase.h"
 #include "SchemaCreator.h"
 #include "Sound.h"
@@ -33,25 +34,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QTextStream out(stdout);
-
-// Quiet services: no sound, every box answered as the first button.
-struct QuietPlatform final : MessageBoxes, Sound, NetworkDrives, UserName, Help
-{
-    Answer ask(Kind, Buttons buttons, const QString&) override
-    {
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-    void defaultBeep() override {}
-    void speakerBeep() override {}
-    bool playFile(const QString&) override { return true; }
-    bool isInUse(QChar) override { return true; }
-    bool connectDrive(QChar, const QString&) override { return false; }
-    void cancelDrive(QChar) override {}
-    QString localPath(QChar) override { return {}; }
-    QString loginName() override { return u"DISPATCH"_s; }
-    void showTopic(int) override {}
-    void showContents() override {}
-};
 
 qint64 residentKb()
 {
@@ -94,7 +76,8 @@ int measure(const QString& programDir)
     out << "find_us " << averageUs(5, [&] { list.locate(u"SENDER"_s, u"no such sender"_s, false); }) << "\n";
     Database& db = *form.session()->db;
     QSqlQuery q(db.connection());
-    q.prepare(u"SELECT \"FAXID\" FROM \"FAXMN\" WHERE lower(\"SENDER\") LIKE ? AND \"DELMARK_\" = 0 LIMIT 1"_s);
+    q.prepare(
+        u"SELECT \"FAXID\" FROM \"FAXMN\" WHERE lower(\"SENDER\") LIKE ? AND \"DELMARK_\" = 0 LIMIT 1"_s);
     out << "findsql_us " << averageUs(5, [&] {
         q.bindValue(0, u"no such sender%"_s);
         q.exec();
@@ -169,12 +152,15 @@ int main(int argc, char** argv)
     const QMap<QString, double> large = runChild(largeDir.path());
     out << "\n"
         << QString(u"figure"_s).leftJustified(34) << QString(u"sample"_s).rightJustified(12)
-        << QString(parser.value(faxes) + u" faxes"_s).rightJustified(16) << QString(u"ratio"_s).rightJustified(10)
-        << "\n";
+        << QString(parser.value(faxes) + u" faxes"_s).rightJustified(16)
+        << QString(u"ratio"_s).rightJustified(10) << "\n";
     const QList<std::pair<QString, QString>> rows{
-        {u"start_ms"_s, u"start to window shown (ms)"_s}, {u"refresh_us"_s, u"one refresh tick (us)"_s},
-        {u"toggle_us"_s, u"sort toggle (us)"_s},          {u"jump_us"_s, u"jump to new faxes (us)"_s},
-        {u"find_us"_s, u"Find, no match on Sender (us)"_s}, {u"findsql_us"_s, u"  same search, hand-made SQL (us)"_s},
+        {u"start_ms"_s, u"start to window shown (ms)"_s},
+        {u"refresh_us"_s, u"one refresh tick (us)"_s},
+        {u"toggle_us"_s, u"sort toggle (us)"_s},
+        {u"jump_us"_s, u"jump to new faxes (us)"_s},
+        {u"find_us"_s, u"Find, no match on Sender (us)"_s},
+        {u"findsql_us"_s, u"  same search, hand-made SQL (us)"_s},
         {u"rss_kb"_s, u"resident memory (kB)"_s},
     };
     for (const auto& [key, label] : rows) {
@@ -189,7 +175,8 @@ int main(int argc, char** argv)
                .rightJustified(38)
         << "\n";
     out << QString(u"memory above the sample (MB)"_s).leftJustified(34)
-        << QString::number((large.value(u"rss_kb"_s) - small.value(u"rss_kb"_s)) / 1024.0, 'f', 1).rightJustified(38)
+        << QString::number((large.value(u"rss_kb"_s) - small.value(u"rss_kb"_s)) / 1024.0, 'f', 1)
+               .rightJustified(38)
         << "\n";
     return 0;
 }

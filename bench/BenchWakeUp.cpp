@@ -13,6 +13,7 @@
 #include "InitFile.h"
 #include "MessageBoxes.h"
 #include "NetworkDrives.h"
+#include "QuietPlatform.h"
 #include "SchemaCreator.h"
 #include "Sound.h"
 #include "TFaxForm.h"
@@ -44,24 +45,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QTextStream out(stdout);
-
-struct QuietPlatform final : MessageBoxes, Sound, NetworkDrives, UserName, Help
-{
-    Answer ask(Kind, Buttons buttons, const QString&) override
-    {
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-    void defaultBeep() override {}
-    void speakerBeep() override {}
-    bool playFile(const QString&) override { return true; }
-    bool isInUse(QChar) override { return true; }
-    bool connectDrive(QChar, const QString&) override { return false; }
-    void cancelDrive(QChar) override {}
-    QString localPath(QChar) override { return {}; }
-    QString loginName() override { return u"DISPATCH"_s; }
-    void showTopic(int) override {}
-    void showContents() override {}
-};
 
 // Wall-clock time, comparable between the processes.
 qint64 nowNs()
