@@ -43,7 +43,7 @@ const QString& TableSql::select(const Shape& shape, const QVector<int>& fields)
     // SQLite's planner may prefer another index while a table has no
     // statistics; naming the tag's index keeps every move on it.
     // A search scans the records' fields: the planner chooses its way.
-    if (m_tag && op != Move::ByRecno && !m_db.isPostgres() && shape.matchField < 0)
+    if (m_tag && op != Move::ByRecno && !m_server && shape.matchField < 0)
         from += u" INDEXED BY "_s + m_db.quote(m_tag->indexName(m_def.alias));
     QStringList where;
     if (m_tag && op != Move::ByRecno)
@@ -90,7 +90,7 @@ const QString& TableSql::select(const Shape& shape, const QVector<int>& fields)
         // (LIKE on the embedded engine, ILIKE on the server); the value's
         // own % _ and \ are escaped, so it is only ever text.
         where << u"%1 %2 ? ESCAPE '\\'"_s.arg(textExpression(m_def.fields[shape.matchField]),
-                                              m_db.isPostgres() ? u"ILIKE"_s : u"LIKE"_s);
+                                              m_server ? u"ILIKE"_s : u"LIKE"_s);
     }
     QString order;
     if (op != Move::ByRecno) {
@@ -175,7 +175,7 @@ QString TableSql::setDeletionMark() const
 QString TableSql::textExpression(const FieldDef& f) const
 {
     const QString col = m_db.quote(f.name);
-    const bool pg = m_db.isPostgres();
+    const bool pg = m_server;
     switch (f.type) {
     case FieldType::Numeric:
         return pg ? col + u"::text"_s : u"CAST(%1 AS TEXT)"_s.arg(col);
