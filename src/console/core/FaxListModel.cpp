@@ -180,7 +180,8 @@ void FaxListModel::reload()
 {
     // A window showing the top of its order stays there, so that records
     // which now sort above its first row (a new fax) come into view.
-    readWindowFrom(m_rows.isEmpty() || m_atStart ? 0 : m_rows.first().recno, m_rows.isEmpty() || m_atStart);
+    const bool fromTop = m_rows.isEmpty() || m_atStart;
+    readWindowFrom(fromTop ? 0 : m_rows.first().recno, fromTop);
     Q_EMIT currentRowChanged(currentRow());
 }
 

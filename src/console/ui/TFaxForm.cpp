@@ -379,9 +379,8 @@ void TFaxForm::FindNextBtnClick()
 
 void TFaxForm::showCurrent()
 {
-    // The record found is the one highlighted.
+    // The record found is the one highlighted: following the list selects it.
     m_model->followList();
-    m_model->selectOnly(m_model->currentRow());
 }
 
 void TFaxForm::NewFaxPanelDblClick()
