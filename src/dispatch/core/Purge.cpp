@@ -1,5 +1,7 @@
 #include "Purge.h"
 
+#include "PageName.h"
+
 #include "Database.h"
 #include "ListRefresh.h"
 #include "MessageBoxes.h"
@@ -18,7 +20,8 @@ Purge::Purge(Database& db, Table& list, Table& pages, ListRefresh& flags, Messag
 
 QString Purge::pageName(const QString& faxName, int page)
 {
-    return faxName + u'.' + QString::number(page).rightJustified(3, u'0');
+    // Named as the viewer names them, cut to the field's width as stored.
+    return PageName::forPage(faxName, page);
 }
 
 Purge::Result Purge::run()
