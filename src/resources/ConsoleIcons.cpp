@@ -1,5 +1,6 @@
 #include "ConsoleIcons.h"
 
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -182,9 +183,21 @@ QIcon ConsoleIcons::button(Button b)
     auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
-    const QIcon icon = svgIcon(buttonName(b), {kButtonSize, kButtonSize * 2});
+    const QIcon icon = drawing(buttonName(b));
     cache.insert(key, icon);
     return icon;
+}
+
+QIcon ConsoleIcons::drawing(const QString& name)
+{
+    if (!QFile::exists(iconPath(name)))
+        return {};
+    return svgIcon(name, {kButtonSize, kButtonSize * 2});
+}
+
+QIcon ConsoleIcons::themed(const QString& themeIconName, const QString& name)
+{
+    return QIcon::fromTheme(themeIconName, drawing(name));
 }
 
 QString ConsoleIcons::themeName(Button b)

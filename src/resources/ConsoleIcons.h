@@ -56,6 +56,12 @@ public:
     // The freedesktop name themedButton() looks for, or empty for a
     // command of our own that has none.
     static QString themeName(Button b);
+    // Any drawing of icons/, by its file's base name, at the tool bar
+    // sizes; a null icon for a name that has no drawing.
+    static QIcon drawing(const QString& name);
+    // The desktop theme's icon of that freedesktop name where the theme
+    // holds it, else drawing(name).
+    static QIcon themed(const QString& themeIconName, const QString& name);
     // The mark of the status bar's new-faxes pane.
     static QPixmap newFaxesGlyph();
 };

@@ -53,6 +53,7 @@ private slots:
     void buttonIsDrawnAt25();
     void buttonsAreDistinct();
     void newFaxesGlyph();
+    void drawingByName();
     void themedButtonPrefersTheDesktopTheme_data();
     void themedButtonPrefersTheDesktopTheme();
 };
@@ -181,6 +182,16 @@ void TestConsoleIcons::newFaxesGlyph()
     const QPixmap glyph = ConsoleIcons::newFaxesGlyph();
     QCOMPARE(glyph.size(), QSize(16, 16));
     QVERIFY(visiblePixels(glyph.toImage().convertToFormat(QImage::Format_ARGB32)) > 40);
+}
+
+void TestConsoleIcons::drawingByName()
+{
+    const QIcon zoom = ConsoleIcons::drawing(u"zoom-in"_s);
+    QVERIFY(zoom.availableSizes().contains(QSize(25, 25)));
+    QVERIFY(visiblePixels(imageOf(zoom, 25)) > 60);
+    QVERIFY(ConsoleIcons::drawing(u"no-such-drawing"_s).isNull());
+    // A theme lacking the name gives our drawing.
+    QCOMPARE(imageOf(ConsoleIcons::themed(u"dorvex-no-such-icon"_s, u"zoom-in"_s), 25), imageOf(zoom, 25));
 }
 
 void TestConsoleIcons::themedButtonPrefersTheDesktopTheme_data()
