@@ -3,9 +3,9 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
-#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
 

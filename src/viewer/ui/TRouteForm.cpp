@@ -121,7 +121,8 @@ void TRouteForm::setCommandIcons()
             continue;
         const QString drawing = QString::fromUtf16(i.drawing);
         const QString themeName = QString::fromUtf16(i.themeName);
-        a->setIcon(themeName.isEmpty() ? ConsoleIcons::drawing(drawing) : ConsoleIcons::themed(themeName, drawing));
+        a->setIcon(themeName.isEmpty() ? ConsoleIcons::drawing(drawing)
+                                       : ConsoleIcons::themed(themeName, drawing));
     }
 }
 
