@@ -7,8 +7,8 @@ set(expected_files
     bin/dxprt32
     share/applications/dorvex.desktop
     share/icons/hicolor/scalable/apps/dorvex.svg
-    share/man/man1/dorvexdb.1
-    share/man/man1/dxprt32.1
+    share/man/man1/dorvexdb.1.gz
+    share/man/man1/dxprt32.1.gz
     lib/systemd/system/dorvexdb-intake@.service
     share/doc/dorvex/examples/intake.conf.example)
 if(NOT help_pages)
