@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-image-formats-plugins
-    qt6-multimedia-dev libtiff-dev libx11-dev libstb-dev
+    qt6-multimedia-dev qt6-svg-dev libtiff-dev libx11-dev libstb-dev
     postgresql-15
     fonts-dejavu-core fonts-liberation
     xvfb xauth x11-utils x11-xserver-utils xdotool trayer openbox imagemagick poppler-utils
+    desktop-file-utils man-db dpkg-dev
 )
 
 missing=()

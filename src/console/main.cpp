@@ -23,6 +23,8 @@ int main(int argc, char** argv)
     // window's caption.
     QApplication::setApplicationName(u"Dorvex Dispatch"_s);
     QApplication::setOrganizationName(u"Dorvex"_s);
+    // Ties the windows to the installed dorvex.desktop (its name and icon on Wayland).
+    QGuiApplication::setDesktopFileName(u"dorvex"_s);
     // The window lives on in the notification area when hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,9 +1,36 @@
 #include "HelpPages.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QString>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCompiledIn = u":/help"_s;
+
+QString& chosenDirectory()
+{
+    static QString dir = [] {
+        const QString installed = QCoreApplication::instance()
+                                      ? HelpPages::installedDirectory(QCoreApplication::applicationDirPath())
+                                      : QString();
+        return installed.isEmpty() ? kCompiledIn : installed;
+    }();
+    return dir;
+}
+
+QUrl pageUrl(const QString& fileName)
+{
+    const QString dir = HelpPages::directory();
+    if (dir == kCompiledIn)
+        return QUrl(u"qrc:/help/"_s + fileName);
+    return QUrl::fromLocalFile(QDir(dir).filePath(fileName));
+}
+
+} // namespace
 
 void HelpPages::load()
 {
@@ -16,18 +43,34 @@ void HelpPages::load()
     Q_UNUSED(loaded);
 }
 
+QString HelpPages::installedDirectory(const QString& programDir)
+{
+    const QString dir = QDir::cleanPath(programDir + u"/../share/dorvex/help"_s);
+    return QFileInfo::exists(dir + u"/index.html"_s) ? dir : QString();
+}
+
+QString HelpPages::directory()
+{
+    return chosenDirectory();
+}
+
+void HelpPages::setDirectory(const QString& dir)
+{
+    chosenDirectory() = dir.isEmpty() ? kCompiledIn : QDir::cleanPath(dir);
+}
+
 QUrl HelpPages::contentsUrl()
 {
-    return QUrl(u"qrc:/help/index.html"_s);
+    return pageUrl(u"index.html"_s);
 }
 
 bool HelpPages::hasTopic(int topic)
 {
     load();
-    return QFile::exists(u":/help/topic-%1.html"_s.arg(topic));
+    return QFile::exists(QDir(directory()).filePath(u"topic-%1.html"_s.arg(topic)));
 }
 
 QUrl HelpPages::topicUrl(int topic)
 {
-    return hasTopic(topic) ? QUrl(u"qrc:/help/topic-%1.html"_s.arg(topic)) : contentsUrl();
+    return hasTopic(topic) ? pageUrl(u"topic-%1.html"_s.arg(topic)) : contentsUrl();
 }

@@ -1,6 +1,8 @@
 #include "ConsoleIcons.h"
 
+#include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +53,9 @@ private slots:
     void buttonIsDrawnAt25();
     void buttonsAreDistinct();
     void newFaxesGlyph();
+    void drawingByName();
+    void themedButtonPrefersTheDesktopTheme_data();
+    void themedButtonPrefersTheDesktopTheme();
 };
 
 void TestConsoleIcons::programIconHasItsSizes()
@@ -177,6 +182,63 @@ void TestConsoleIcons::newFaxesGlyph()
     const QPixmap glyph = ConsoleIcons::newFaxesGlyph();
     QCOMPARE(glyph.size(), QSize(16, 16));
     QVERIFY(visiblePixels(glyph.toImage().convertToFormat(QImage::Format_ARGB32)) > 40);
+}
+
+void TestConsoleIcons::drawingByName()
+{
+    const QIcon zoom = ConsoleIcons::drawing(u"zoom-in"_s);
+    QVERIFY(zoom.availableSizes().contains(QSize(25, 25)));
+    QVERIFY(visiblePixels(imageOf(zoom, 25)) > 60);
+    QVERIFY(ConsoleIcons::drawing(u"no-such-drawing"_s).isNull());
+    // A theme lacking the name gives our drawing.
+    QCOMPARE(imageOf(ConsoleIcons::themed(u"dorvex-no-such-icon"_s, u"zoom-in"_s), 25), imageOf(zoom, 25));
+}
+
+void TestConsoleIcons::themedButtonPrefersTheDesktopTheme_data()
+{
+    QTest::addColumn<ConsoleIcons::Button>("button");
+    QTest::addColumn<bool>("fromTheme");
+    // The test theme holds document-print, dialog-information and user-trash, and a "sort" icon no
+    // freedesktop name asks for.
+    QTest::newRow("print, in the theme") << ConsoleIcons::Button::Print << true;
+    QTest::newRow("information, in the theme") << ConsoleIcons::Button::Information << true;
+    // The theme's empty bin would stand for the full one too.
+    QTest::newRow("purge full, theme without user-trash-full") << ConsoleIcons::Button::PurgeFull << false;
+    QTest::newRow("purge empty, theme without user-trash-full") << ConsoleIcons::Button::PurgeEmpty << false;
+    QTest::newRow("find, missing from the theme") << ConsoleIcons::Button::Find << false;
+    QTest::newRow("sort, a command without a name") << ConsoleIcons::Button::Sort << false;
+}
+
+void TestConsoleIcons::themedButtonPrefersTheDesktopTheme()
+{
+    QFETCH(ConsoleIcons::Button, button);
+    QFETCH(bool, fromTheme);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString dir = root.filePath(u"dorvex-test/25x25/actions"_s);
+    QVERIFY(QDir().mkpath(dir));
+    QFile index(root.filePath(u"dorvex-test/index.theme"_s));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=dorvex-test\nDirectories=25x25/actions\n\n"
+                "[25x25/actions]\nSize=25\nType=Fixed\n");
+    index.close();
+    // A plain red square: nothing of ours looks like it.
+    QImage red(25, 25, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    for (const QString& name : {u"document-print"_s, u"dialog-information"_s, u"user-trash"_s, u"sort"_s})
+        QVERIFY(red.save(QDir(dir).filePath(name + u".png"_s)));
+
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    const QString oldTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({root.path()});
+    QIcon::setThemeName(u"dorvex-test"_s);
+    const QImage themed = imageOf(ConsoleIcons::themedButton(button), 21);
+    QIcon::setThemeSearchPaths(oldPaths);
+    QIcon::setThemeName(oldTheme);
+
+    const QImage ours = imageOf(ConsoleIcons::button(button), 21);
+    QCOMPARE(themed == ours, !fromTheme);
+    QCOMPARE(themed.pixel(10, 10) == QColor(Qt::red).rgb(), fromTheme);
 }
 
 QTEST_MAIN(TestConsoleIcons)

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -48,6 +49,9 @@ private slots:
     void everyLinkLeadsToAPage();
     void pagesCoverTheirSubject_data();
     void pagesCoverTheirSubject();
+    void installedDirectoryIsFound_data();
+    void installedDirectoryIsFound();
+    void installedPagesAreShown();
 };
 
 void TestHtmlHelp::topicShowsItsPage_data()
@@ -165,6 +169,66 @@ void TestHtmlHelp::pagesCoverTheirSubject()
     QVERIFY(!text.isEmpty());
     for (const QString& term : std::as_const(terms))
         QVERIFY2(text.contains(term), qPrintable(term));
+}
+
+void TestHtmlHelp::installedDirectoryIsFound_data()
+{
+    // Which files the temporary tree holds, relative to its root; the program is in bin/.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("installed pages") << QStringList{u"share/dorvex/help/index.html"_s} << true;
+    QTest::newRow("pages without their contents page")
+        << QStringList{u"share/dorvex/help/topic-185.html"_s} << false;
+    QTest::newRow("build tree, no share/") << QStringList{u"help/index.html"_s} << false;
+    QTest::newRow("another program's pages") << QStringList{u"share/other/help/index.html"_s} << false;
+}
+
+void TestHtmlHelp::installedDirectoryIsFound()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, found);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(u"bin"_s));
+    for (const QString& name : std::as_const(files)) {
+        QVERIFY(QDir(root.path()).mkpath(QFileInfo(name).path()));
+        QFile file(root.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString expected = found ? QDir::cleanPath(root.filePath(u"share/dorvex/help"_s)) : QString();
+    QCOMPARE(HelpPages::installedDirectory(root.filePath(u"bin"_s)), expected);
+}
+
+void TestHtmlHelp::installedPagesAreShown()
+{
+    // The installed copies win over the compiled-in ones: a site's edited page shows.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString dir = root.filePath(u"share/dorvex/help"_s);
+    QVERIFY(QDir().mkpath(dir));
+    HelpPages::load();
+    for (const QString& name : {u"index.html"_s, u"topic-185.html"_s}) {
+        QString text = pageText(u":/help/"_s + name);
+        QVERIFY(!text.isEmpty());
+        text.replace(u"</title>"_s, u" (site copy)</title>"_s);
+        QFile file(QDir(dir).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    QCOMPARE(HelpPages::installedDirectory(root.filePath(u"bin"_s)), QDir::cleanPath(dir));
+    HelpPages::setDirectory(dir);
+    {
+        HtmlHelp help;
+        help.showTopic(185);
+        QCOMPARE(help.currentPage(), QUrl::fromLocalFile(QDir(dir).filePath(u"topic-185.html"_s)));
+        QCOMPARE(help.currentTitle(), u"The fax list window (site copy)"_s);
+        // A topic the site did not install falls back to its contents page, not to the built-in one.
+        help.showTopic(205);
+        QCOMPARE(help.currentPage(), QUrl::fromLocalFile(QDir(dir).filePath(u"index.html"_s)));
+        QCOMPARE(help.currentTitle(), u"Dorvex Dispatch Help (site copy)"_s);
+    }
+    HelpPages::setDirectory({});
+    QCOMPARE(HelpPages::topicUrl(185), QUrl(u"qrc:/help/topic-185.html"_s));
 }
 
 QTEST_MAIN(TestHtmlHelp)

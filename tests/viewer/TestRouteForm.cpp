@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -150,6 +151,22 @@ private Q_SLOTS:
                               u"SpeedButton4 Zoom In"_s, u"SpeedButton5 Zoom Out"_s,
                               u"FitReleaseBtn Normal View"_s, u"ImageOpBtn Adjust Image Quality"_s,
                               u"SaveBtn Save Image Locally"_s}));
+        // Every button shows a picture beside its text, no two alike in one bar.
+        for (const QToolBar* bar : {main, page}) {
+            QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+            QSet<qint64> pictures;
+            int buttons = 0;
+            for (const QAction* a : bar->actions()) {
+                if (a->isSeparator())
+                    continue;
+                ++buttons;
+                QVERIFY2(!a->text().isEmpty(), qPrintable(a->objectName()));
+                const QImage picture = a->icon().pixmap(18, 18).toImage();
+                QVERIFY2(!picture.isNull(), qPrintable(a->objectName()));
+                pictures.insert(qint64(qHashBits(picture.constBits(), size_t(picture.sizeInBytes()))));
+            }
+            QCOMPARE(pictures.size(), buttons);
+        }
         // Commands of other windows are in place and cannot be run yet;
         // saving needs file dialogs, which this opening was not given.
         for (const char* name : {"PrintBtn", "InfoBtn", "RouteBtn", "DeleteBtn", "SaveBtn"})

@@ -272,7 +272,7 @@ int TFaxForm::checkNewFaxes(bool notify)
     m_newFaxesPane->setEnabled(m_lastCheck.paneEnabled);
     m_newFaxesGlyph->setEnabled(m_lastCheck.paneEnabled);
     m_actions.value(u"PurgeBtn"_s)
-        ->setIcon(ConsoleIcons::button(m_lastCheck.purgeFull ? Button::PurgeFull : Button::PurgeEmpty));
+        ->setIcon(ConsoleIcons::themedButton(m_lastCheck.purgeFull ? Button::PurgeFull : Button::PurgeEmpty));
     m_tray->setState(m_lastCheck.tray);
     m_tray->setHint(m_lastCheck.hint);
     return m_lastCheck.count;

@@ -45,7 +45,7 @@ QAction* TFaxForm::command(const QString& name, const QString& text, const QStri
     // Hints show as tool tips; the status bar's text pane is for progress.
     a->setToolTip(hint);
     if (icon != NoIcon)
-        a->setIcon(ConsoleIcons::button(Button(icon)));
+        a->setIcon(ConsoleIcons::themedButton(Button(icon)));
     a->setEnabled(enabled);
     m_actions.insert(name, a);
     return a;

@@ -1,5 +1,6 @@
 #include "TRouteForm.h"
 
+#include "ConsoleIcons.h"
 #include "Help.h"
 #include "MessageBoxes.h"
 #include "PageView.h"
@@ -23,6 +24,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kStatusLineHeight = 20;
+// The tool bar pictures, beside their texts.
+constexpr int kIconSize = 18;
 constexpr int kWindowTopic = 211;
 constexpr int kPageTopic = 212;
 
@@ -81,6 +84,48 @@ QAction* TRouteForm::command(const QString& name, const QString& text, const QSt
     return a;
 }
 
+void TRouteForm::setCommandIcons()
+{
+    // The desktop theme's picture where the freedesktop naming has one for
+    // the command, else our drawing; the buttons keep their texts.
+    const struct
+    {
+        const char16_t* command;
+        const char16_t* themeName; // empty: a command of ours without a name
+        const char16_t* drawing;
+    } icons[] = {
+        {u"PrintBtn", u"document-print", u"print"},
+        {u"InfoBtn", u"dialog-information", u"information"},
+        {u"RouteBtn", u"", u"dispatch"},
+        {u"PrevFaxBtn", u"", u"fax-previous"},
+        {u"PrevPageBtn", u"go-previous", u"page-previous"},
+        {u"NextPageBtn", u"go-next", u"page-next"},
+        {u"NextFaxBtn", u"", u"fax-next"},
+        {u"NoteBtn", u"", u"annotate"},
+        {u"ShowAnnot", u"", u"show-notes"},
+        {u"SizeBtn", u"", u"size"},
+        {u"DeleteBtn", u"edit-delete", u"delete"},
+        {u"ToolBtn", u"", u"toolbar"},
+        {u"ExitBtn", u"application-exit", u"exit"},
+        {u"Rotate90", u"object-rotate-right", u"rotate-90"},
+        {u"Rotate180", u"", u"rotate-180"},
+        {u"SpeedButton4", u"zoom-in", u"zoom-in"},
+        {u"SpeedButton5", u"zoom-out", u"zoom-out"},
+        {u"FitReleaseBtn", u"zoom-original", u"zoom-original"},
+        {u"ImageOpBtn", u"", u"quality"},
+        {u"SaveBtn", u"document-save", u"save"},
+    };
+    for (const auto& i : icons) {
+        QAction* a = m_actions.value(QString::fromUtf16(i.command));
+        if (!a)
+            continue;
+        const QString drawing = QString::fromUtf16(i.drawing);
+        const QString themeName = QString::fromUtf16(i.themeName);
+        a->setIcon(themeName.isEmpty() ? ConsoleIcons::drawing(drawing)
+                                       : ConsoleIcons::themed(themeName, drawing));
+    }
+}
+
 void TRouteForm::buildWindow()
 {
     auto* column = new QVBoxLayout(this);
@@ -89,7 +134,8 @@ void TRouteForm::buildWindow()
 
     m_panel2 = new QToolBar(this);
     m_panel2->setObjectName(u"Panel2"_s);
-    m_panel2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_panel2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_panel2->setIconSize(QSize(kIconSize, kIconSize));
     // Fax information, dispatch and deletion come with their own windows;
     // until then their commands are in place and disabled.
     const bool canPrint = bool(m_printing.print);
@@ -162,7 +208,8 @@ void TRouteForm::buildWindow()
     area->setSpacing(0);
     m_pageBar = new QToolBar(m_panel1);
     m_pageBar->setObjectName(u"RzToolbar1"_s);
-    m_pageBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_pageBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_pageBar->setIconSize(QSize(kIconSize, kIconSize));
     const struct
     {
         const char16_t* name;
@@ -188,6 +235,7 @@ void TRouteForm::buildWindow()
         m_pageBar->addAction(a);
     }
     area->addWidget(m_pageBar);
+    setCommandIcons();
     m_pageStack = new QStackedWidget(m_panel1);
     m_caption = new QLabel(m_session.pageCaption(), m_pageStack);
     m_caption->setObjectName(u"Panel1Caption"_s);

@@ -89,6 +89,7 @@ protected:
 
 private:
     QAction* command(const QString& name, const QString& text, const QString& hint, bool enabled);
+    void setCommandIcons();
     void buildWindow();
     void buildPopup();
     bool handleKey(QKeyEvent* event);
