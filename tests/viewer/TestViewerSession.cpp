@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -353,6 +355,49 @@ private Q_SLOTS:
         s->nextPage();
         QVERIFY(!s->annotationsChanged());
         QCOMPARE(s->pageNumber(), 2);
+    }
+
+    // Another station holds a page while it turns it itself. On the server
+    // the pages before the held one are turned and the held one ends in the
+    // lock failure; the embedded engine's lock is the whole database, so
+    // nothing is written. Once the other station commits, the next turn adds
+    // to its value on every page: no turn is lost or recorded twice.
+    void pageHeldByAnotherStation_data()
+    {
+        QTest::addColumn<int>("heldPage");
+        QTest::addColumn<QList<qint64>>("whileHeld");
+        QTest::addColumn<QList<qint64>>("afterRelease");
+        const bool pg = TestDb::usePostgres();
+        QTest::newRow("page 1 held") << 1 << QList<qint64>{0, 0, 0} << QList<qint64>{180, 90, 90};
+        QTest::newRow("page 2 held") << 2 << (pg ? QList<qint64>{90, 0, 0} : QList<qint64>{0, 0, 0})
+                                     << (pg ? QList<qint64>{180, 180, 90} : QList<qint64>{90, 180, 90});
+    }
+    void pageHeldByAnotherStation()
+    {
+        QFETCH(int, heldPage);
+        QFETCH(QList<qint64>, whileHeld);
+        QFETCH(QList<qint64>, afterRelease);
+        addFax(1, u"A"_s, {1, 2, 3});
+        auto s = openOn(1);
+        QVERIFY(s);
+        {
+            QSqlDatabase raw = m_t->rawConnection(u"rawStation"_s);
+            QSqlQuery other(raw);
+            QVERIFY(other.exec(TestDb::usePostgres() ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s));
+            QVERIFY(other.prepare(u"UPDATE \"FAXIMG\" SET \"IROTATE\" = \"IROTATE\" + 90 WHERE \"FAXNAME\" = ?"_s));
+            other.bindValue(0, faxName(1) + u".%1"_s.arg(heldPage, 3, 10, QChar(u'0')));
+            QVERIFY2(other.exec(), qPrintable(other.lastError().text()));
+
+            s->rotate(90);
+            QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{Database::lockFailedMessage()});
+            QCOMPARE(m_t->db().engine().errorCode(), 0);
+            QCOMPARE(rotations(1), whileHeld);
+            QVERIFY(other.exec(u"COMMIT"_s));
+        }
+        QSqlDatabase::removeDatabase(u"rawStation"_s);
+        s->rotate(90);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error).size(), 1);
+        QCOMPARE(rotations(1), afterRelease);
     }
 
     void annotationSaves_data()
