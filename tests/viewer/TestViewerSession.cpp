@@ -384,7 +384,8 @@ private Q_SLOTS:
             QSqlDatabase raw = m_t->rawConnection(u"rawStation"_s);
             QSqlQuery other(raw);
             QVERIFY(other.exec(TestDb::usePostgres() ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s));
-            QVERIFY(other.prepare(u"UPDATE \"FAXIMG\" SET \"IROTATE\" = \"IROTATE\" + 90 WHERE \"FAXNAME\" = ?"_s));
+            QVERIFY(other.prepare(
+                u"UPDATE \"FAXIMG\" SET \"IROTATE\" = \"IROTATE\" + 90 WHERE \"FAXNAME\" = ?"_s));
             other.bindValue(0, faxName(1) + u".%1"_s.arg(heldPage, 3, 10, QChar(u'0')));
             QVERIFY2(other.exec(), qPrintable(other.lastError().text()));
 

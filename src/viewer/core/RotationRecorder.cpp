@@ -41,8 +41,8 @@ std::vector<PageRow> lockPageRows(Database& db, const QString& stem)
     above.back() = QChar(char16_t(above.back().unicode() + 1));
     const QString sql =
         u"SELECT \"RECNO_\", \"FAXNAME\" FROM \"FAXIMG\" WHERE \"FAXNAME\" >= ? AND \"FAXNAME\" < ? "
-        "AND \"DELMARK_\" = 0 ORDER BY \"FAXNAME\", \"RECNO_\"%1"_s.arg(db.isPostgres() ? u" FOR UPDATE NOWAIT"_s
-                                                                                         : QString());
+        "AND \"DELMARK_\" = 0 ORDER BY \"FAXNAME\", \"RECNO_\"%1"_s.arg(
+            db.isPostgres() ? u" FOR UPDATE NOWAIT"_s : QString());
     QSqlQuery& q = db.run(sql, {stem, above});
     std::vector<PageRow> rows;
     while (q.next())

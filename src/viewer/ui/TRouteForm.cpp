@@ -2,8 +2,8 @@
 
 #include "Help.h"
 #include "MessageBoxes.h"
-#include "PageView.h"
 #include "TImgForm.h"
+#include "TPMultiImage.h"
 #include "ViewerKeys.h"
 
 #include <QAction>
@@ -192,7 +192,7 @@ void TRouteForm::buildWindow()
     m_caption = new QLabel(m_session.pageCaption(), m_pageStack);
     m_caption->setObjectName(u"Panel1Caption"_s);
     m_caption->setAlignment(Qt::AlignCenter);
-    m_view = new PageView(m_session.display(), m_session.annotations(), m_pageStack);
+    m_view = new TPMultiImage(m_session.display(), m_session.annotations(), m_pageStack);
     m_pageStack->addWidget(m_caption);
     m_pageStack->addWidget(m_view);
     m_pageStack->setCurrentWidget(m_view);
@@ -264,7 +264,7 @@ void TRouteForm::buildPopup()
     connect(exit, &QAction::triggered, this, &TRouteForm::ExitBtnClick);
 
     // The page display, the page toolbar and the status line share it.
-    connect(m_view, &PageView::viewerMenuRequested, this, [this](QPoint at) { m_pop1->popup(at); });
+    connect(m_view, &TPMultiImage::viewerMenuRequested, this, [this](QPoint at) { m_pop1->popup(at); });
     for (QWidget* w : {static_cast<QWidget*>(m_pageBar), static_cast<QWidget*>(m_panel3)}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
