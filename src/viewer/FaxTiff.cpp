@@ -852,6 +852,18 @@ bool FaxTiff::isTiff(const QByteArray& data)
 
 QList<FaxTiff::FaxPage> FaxTiff::readPages(const QByteArray& tiffData, QString* error, QString* warning)
 {
+    return readSomePages(tiffData, kMaxPages, error, warning);
+}
+
+FaxTiff::FaxPage FaxTiff::readFirstPage(const QByteArray& tiffData, QString* error)
+{
+    const QList<FaxPage> pages = readSomePages(tiffData, 1, error, nullptr);
+    return pages.isEmpty() ? FaxPage() : pages.first();
+}
+
+QList<FaxTiff::FaxPage> FaxTiff::readSomePages(const QByteArray& tiffData, int wanted, QString* error,
+                                               QString* warning)
+{
     const auto fail = [error](const QString& message) {
         if (error)
             *error = message;
@@ -888,6 +900,8 @@ QList<FaxTiff::FaxPage> FaxTiff::readPages(const QByteArray& tiffData, QString* 
             return fail(tr("Page %1: %2").arg(pages.size() + 1).arg(why));
         budget -= page.image.sizeInBytes();
         pages.append(page);
+        if (pages.size() >= wanted && wanted < kMaxPages)
+            break;
 
         // Returns 0 both at the end of the chain and on a broken directory;
         // only the diagnostics tell the two apart.

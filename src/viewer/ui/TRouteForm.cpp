@@ -306,6 +306,8 @@ void TRouteForm::refitToShownWidth()
         return;
     if (m_session.display().bitmap().width() == m_view->viewport()->width())
         return;
+    if (m_session.refitOpenedPage())
+        return;
     m_session.loadPage();
     m_session.fit();
 }
