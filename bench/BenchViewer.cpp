@@ -257,6 +257,10 @@ void measure(Database& db, qint64 faxes, int runs)
                 }
             });
         row(u"record a turn on %1 pages"_s.arg(kLongFaxPages), ours, hand);
+        const quint64 before = db.statementsRun();
+        RotationRecorder::record(db, longFax, 90);
+        out << "  statements sent for one recording: " << db.statementsRun() - before << " (by hand: "
+            << kLongFaxPages << ")\n";
     }
 }
 

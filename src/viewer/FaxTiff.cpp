@@ -1,5 +1,7 @@
 #include "FaxTiff.h"
 
+#include "MonoBits.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPoint>
@@ -21,9 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr QRgb kWhite = 0xffffffffu;
-constexpr QRgb kBlack = 0xff000000u;
 
 // libtiff may not allocate more than this in one go while reading a file; it
 // keeps a forged directory from asking for gigabytes before we get to look at
@@ -322,14 +321,6 @@ private:
     TiffDiagnostics& m_diagnostics;
 };
 
-QImage newMonoImage(int width, int height)
-{
-    QImage image(width, height, QImage::Format_Mono);
-    if (!image.isNull())
-        image.setColorTable({kWhite, kBlack});
-    return image;
-}
-
 // Clears the padding bits after the last pixel of every row so that images
 // with the same pixels also have the same bytes.
 void clearMonoPadding(QImage& image)
@@ -341,16 +332,6 @@ void clearMonoPadding(QImage& image)
     const uchar keep = uchar(0xff << (8 - rest));
     for (int y = 0; y < image.height(); ++y)
         image.scanLine(y)[lastByte] &= keep;
-}
-
-inline bool monoBit(const uchar* line, int x)
-{
-    return line[x >> 3] & (0x80 >> (x & 7));
-}
-
-inline void setMonoBit(uchar* line, int x)
-{
-    line[x >> 3] |= uchar(0x80 >> (x & 7));
 }
 
 // Turns an image in stored row order into the upright image the Orientation
@@ -389,16 +370,15 @@ QImage applyOrientation(const QImage& stored, int orientation, double* xDpi, dou
     const int outHeight = sideways ? w : h;
 
     if (stored.format() == QImage::Format_Mono) {
-        QImage result = newMonoImage(outWidth, outHeight);
+        QImage result = MonoBits::blank(outWidth, outHeight);
         if (result.isNull())
             return result;
-        result.fill(0);
         for (int y = 0; y < outHeight; ++y) {
             uchar* line = result.scanLine(y);
             for (int x = 0; x < outWidth; ++x) {
                 const QPoint from = source(x, y);
-                if (monoBit(stored.constScanLine(from.y()), from.x()))
-                    setMonoBit(line, x);
+                if (MonoBits::bit(stored.constScanLine(from.y()), from.x()))
+                    MonoBits::set(line, x);
             }
         }
         return result;
@@ -525,7 +505,7 @@ QImage readBilevelRows(TIFF* tif, TiffHandle& handle, int width, int height, boo
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     const bool damageRunsOn = compression == COMPRESSION_CCITTFAX4;
 
-    QImage image = newMonoImage(width, height);
+    QImage image = MonoBits::blank(width, height);
     if (image.isNull()) {
         *why = FaxTiff::tr("Out of memory for a %1 x %2 page.").arg(width).arg(height);
         return {};
@@ -741,15 +721,14 @@ bool readCurrentPage(TiffHandle& handle, qint64 budgetBytes, FaxTiff::FaxPage* p
         if (bilevel && !stored.isNull()) {
             // Tiled bilevel pages: libtiff expanded them to black and white
             // RGBA, so the red channel alone tells the two apart.
-            QImage mono = newMonoImage(int(width), int(height));
+            QImage mono = MonoBits::blank(int(width), int(height));
             if (!mono.isNull()) {
-                mono.fill(0);
                 for (int y = 0; y < mono.height(); ++y) {
                     const auto* line = reinterpret_cast<const QRgb*>(stored.constScanLine(y));
                     uchar* out = mono.scanLine(y);
                     for (int x = 0; x < mono.width(); ++x) {
                         if (qRed(line[x]) < 128)
-                            setMonoBit(out, x);
+                            MonoBits::set(out, x);
                     }
                 }
             }
@@ -804,16 +783,16 @@ QByteArray toMinIsWhiteBits(const QImage& image)
         // Decide per colour index; a missing table means Qt's default black/white.
         QList<QRgb> table = image.colorTable();
         if (table.size() < 2)
-            table = {kBlack, kWhite};
+            table = {MonoBits::kBlack, MonoBits::kWhite};
         const bool indexBlack[2] = {paperLuminance(table.at(0)) < 128, paperLuminance(table.at(1)) < 128};
         const bool lsbFirst = image.format() == QImage::Format_MonoLSB;
         for (int y = 0; y < height; ++y) {
             const uchar* line = image.constScanLine(y);
             uchar* row = out + y * rowBytes;
             for (int x = 0; x < width; ++x) {
-                const bool bit = lsbFirst ? (line[x >> 3] >> (x & 7)) & 1 : monoBit(line, x);
+                const bool bit = lsbFirst ? MonoBits::bitLsb(line, x) : MonoBits::bit(line, x);
                 if (indexBlack[bit ? 1 : 0])
-                    setMonoBit(row, x);
+                    MonoBits::set(row, x);
             }
         }
         return bits;
@@ -832,7 +811,7 @@ QByteArray toMinIsWhiteBits(const QImage& image)
             uchar* row = out + (top + y) * rowBytes;
             for (int x = 0; x < width; ++x) {
                 if (paperLuminance(line[x]) < 128)
-                    setMonoBit(row, x);
+                    MonoBits::set(row, x);
             }
         }
     }
@@ -851,6 +830,18 @@ bool FaxTiff::isTiff(const QByteArray& data)
 }
 
 QList<FaxTiff::FaxPage> FaxTiff::readPages(const QByteArray& tiffData, QString* error, QString* warning)
+{
+    return readSomePages(tiffData, kMaxPages, error, warning);
+}
+
+FaxTiff::FaxPage FaxTiff::readFirstPage(const QByteArray& tiffData, QString* error)
+{
+    const QList<FaxPage> pages = readSomePages(tiffData, 1, error, nullptr);
+    return pages.isEmpty() ? FaxPage() : pages.first();
+}
+
+QList<FaxTiff::FaxPage> FaxTiff::readSomePages(const QByteArray& tiffData, int wanted, QString* error,
+                                               QString* warning)
 {
     const auto fail = [error](const QString& message) {
         if (error)
@@ -888,6 +879,8 @@ QList<FaxTiff::FaxPage> FaxTiff::readPages(const QByteArray& tiffData, QString* 
             return fail(tr("Page %1: %2").arg(pages.size() + 1).arg(why));
         budget -= page.image.sizeInBytes();
         pages.append(page);
+        if (pages.size() >= wanted && wanted < kMaxPages)
+            break;
 
         // Returns 0 both at the end of the chain and on a broken directory;
         // only the diagnostics tell the two apart.

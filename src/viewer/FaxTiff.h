@@ -66,6 +66,9 @@ public:
     // When the directory chain breaks after some pages, those pages are
     // returned and *warning (if not null) says so; otherwise it is cleared.
     static QList<FaxPage> readPages(const QByteArray& tiffData, QString* error, QString* warning = nullptr);
+    // Decodes the first page only, as readPages() would give it; the pages
+    // after it are not read. A null image on failure, with *error set.
+    static FaxPage readFirstPage(const QByteArray& tiffData, QString* error);
 
     // Encodes one page as a single-strip CCITT Group 4 TIFF (MinIsWhite,
     // FillOrder 1, resolution in inches). Images that are not 1-bit are
@@ -90,4 +93,9 @@ public:
     };
     // Reads those tags from every page; damage only ends the reading early.
     static ReceiveInfo readReceiveInfo(const QByteArray& tiffData);
+
+private:
+    // The first pages, up to wanted (kMaxPages: all, refusing more).
+    static QList<FaxPage> readSomePages(const QByteArray& tiffData, int wanted, QString* error,
+                                        QString* warning);
 };

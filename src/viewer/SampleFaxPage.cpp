@@ -1,5 +1,7 @@
 #include "SampleFaxPage.h"
 
+#include "MonoBits.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -595,16 +597,14 @@ private:
 // jitter (ragged stroke edges) and a sprinkle of dust, like a scanned sheet.
 QImage toScannedMono(const QImage& grey, QRandomGenerator& random)
 {
-    QImage mono(grey.size(), QImage::Format_Mono);
-    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    mono.fill(0);
+    QImage mono = MonoBits::blank(grey.width(), grey.height());
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* in = grey.constScanLine(y);
         uchar* out = mono.scanLine(y);
         for (int x = 0; x < grey.width(); ++x) {
             const int jitter = int(random.bounded(81u)) - 40;
             if (in[x] < kThreshold + jitter)
-                out[x >> 3] |= uchar(0x80 >> (x & 7));
+                MonoBits::set(out, x);
         }
     }
     const int dots = 120 + int(random.bounded(120u));
@@ -614,7 +614,7 @@ QImage toScannedMono(const QImage& grey, QRandomGenerator& random)
         const int size = 1 + int(random.bounded(2u));
         for (int dy = 0; dy < size; ++dy) {
             for (int dx = 0; dx < size; ++dx)
-                mono.scanLine(y + dy)[(x + dx) >> 3] |= uchar(0x80 >> ((x + dx) & 7));
+                MonoBits::set(mono.scanLine(y + dy), x + dx);
         }
     }
     return mono;

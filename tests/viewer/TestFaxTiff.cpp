@@ -1007,6 +1007,37 @@ private slots:
         }
     }
 
+    // The first page alone is the first page of the whole read; the pages
+    // after it are not read, so a document refused for its length still
+    // shows its first page.
+    void firstPageOnly_data()
+    {
+        QTest::addColumn<int>("pageCount");
+        QTest::addColumn<bool>("wholeAccepted");
+        QTest::newRow("three pages") << 3 << true;
+        QTest::newRow("1001 pages") << 1001 << false;
+    }
+
+    void firstPageOnly()
+    {
+        QFETCH(int, pageCount);
+        QFETCH(bool, wholeAccepted);
+        const QByteArray tiff =
+            HandMadeTiff::build(HandMadeTiff::page(8, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE),
+                                QByteArray(1, '\x81'), pageCount);
+        QString error;
+        const FaxTiff::FaxPage first = FaxTiff::readFirstPage(tiff, &error);
+        QVERIFY2(!first.image.isNull(), qPrintable(error));
+        QCOMPARE(pictureOf(first.image), Picture{u"#......#"_s});
+        const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(tiff, &error);
+        QCOMPARE(pages.size(), wholeAccepted ? pageCount : 0);
+        if (wholeAccepted)
+            QCOMPARE(pages.constFirst().image, first.image);
+
+        QVERIFY(FaxTiff::readFirstPage(QByteArray("II*\0", 4), &error).image.isNull());
+        QVERIFY(!error.isEmpty());
+    }
+
     // Directory chains that loop back must end, not hang, and the file is
     // refused: its page count is not to be trusted.
     void directoryLoops_data()

@@ -1,7 +1,7 @@
 #include "FakePlatform.h"
-#include "PageView.h"
 #include "PcxCodec.h"
 #include "TImgForm.h"
+#include "TPMultiImage.h"
 #include "TRouteForm.h"
 #include "Table.h"
 #include "TestDb.h"
@@ -420,7 +420,7 @@ private Q_SLOTS:
     {
         auto form = openOn(1);
         QVERIFY(form);
-        PageView* view = form->pageView();
+        TPMultiImage* view = form->pageView();
         QSignalSpy changes(&form->session().annotations(), &AnnotationDocument::OnAnnoDone);
         // Outside editing a drag on a page that fits draws nothing.
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(100, 100));
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(form->session().annotations().count(), 0);
 
         form->action(u"NoteBtn"_s)->trigger();
-        view->setTool(PageView::Tool::Line);
+        view->setTool(TPMultiImage::Tool::Line);
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(100, 100));
         QTest::mouseMove(view->viewport(), QPoint(200, 150));
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(200, 150));
@@ -478,7 +478,7 @@ private Q_SLOTS:
     {
         auto form = openOn(1);
         QVERIFY(form);
-        PageView* view = form->pageView();
+        TPMultiImage* view = form->pageView();
         form->action(u"SpeedButton4"_s)->trigger(); // zoom in: larger than the control
         form->session().display().scrollHome();
         QVERIFY(view->verticalScrollBar()->maximum() > 0);

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -311,6 +313,60 @@ private Q_SLOTS:
         QCOMPARE(s->message(), QString());
     }
 
+    // The window fits the opened page again to the width it has once shown:
+    // from the picture the opening loaded, the same as a fresh load and
+    // fit, and only while that picture is still the one on display.
+    void openedPageFittedAgain()
+    {
+        addFax(1, u"A"_s, {1, 2}, 90);
+        ViewerSession session(ViewerContext{m_t->db(), *m_pages, m_boxes, m_sound, false, nullptr});
+        session.setClientWidth([this] { return m_clientWidth; });
+        QVERIFY(m_pages->seek(faxName(1) + u".001"_s));
+        m_clientWidth = 300;
+        QVERIFY(session.open(u"FAXID"_s, recnoOf(1)));
+        QCOMPARE(session.display().bitmap().width(), 300);
+
+        m_clientWidth = 120;
+        QVERIFY(session.refitOpenedPage());
+        const QImage refitted = session.display().bitmap();
+        session.loadPage();
+        QVERIFY(session.fit());
+        QCOMPARE(refitted, session.display().bitmap());
+        // The fresh load took the opened picture's place.
+        QVERIFY(!session.refitOpenedPage());
+
+        ViewerSession turned(ViewerContext{m_t->db(), *m_pages, m_boxes, m_sound, false, nullptr});
+        turned.setClientWidth([this] { return m_clientWidth; });
+        QVERIFY(turned.open(u"FAXID"_s, recnoOf(1)));
+        turned.rotate(90);
+        QVERIFY(!turned.refitOpenedPage());
+    }
+
+    // A page move with annotations shown builds the status line once, after
+    // the page's annotations are in.
+    void statusLineBuiltOnceAPage()
+    {
+        addFax(1, u"A"_s, {1, 2});
+        {
+            Table img(m_t->db(), u"FAXIMG"_s);
+            img.open();
+            img.selectTag(u"FAXNAME"_s);
+            QVERIFY(img.seek(faxName(1) + u".002"_s));
+            img.edit();
+            img.field(u"ANNOT"_s)
+                .setString(
+                    AnnotationText::write({AnnotationObject::line(QPoint(1, 1), QPoint(9, 9), Qt::red, 2)}));
+            QVERIFY(img.post());
+        }
+        auto s = openOn(1);
+        QVERIFY(s);
+        s->setShown(true);
+        QSignalSpy built(s.get(), &ViewerSession::statusLineChanged);
+        s->nextPage();
+        QCOMPARE(built.count(), 1);
+        QVERIFY2(s->statusLineText().endsWith(u" (Annotated)"_s), qPrintable(s->statusLineText()));
+    }
+
     void quarterTurnSwapsTheDisplayedSides()
     {
         addFax(1, u"A"_s, {1, 2});
@@ -353,6 +409,50 @@ private Q_SLOTS:
         s->nextPage();
         QVERIFY(!s->annotationsChanged());
         QCOMPARE(s->pageNumber(), 2);
+    }
+
+    // Another station holds a page while it turns it itself. On the server
+    // the pages before the held one are turned and the held one ends in the
+    // lock failure; the embedded engine's lock is the whole database, so
+    // nothing is written. Once the other station commits, the next turn adds
+    // to its value on every page: no turn is lost or recorded twice.
+    void pageHeldByAnotherStation_data()
+    {
+        QTest::addColumn<int>("heldPage");
+        QTest::addColumn<QList<qint64>>("whileHeld");
+        QTest::addColumn<QList<qint64>>("afterRelease");
+        const bool pg = TestDb::usePostgres();
+        QTest::newRow("page 1 held") << 1 << QList<qint64>{0, 0, 0} << QList<qint64>{180, 90, 90};
+        QTest::newRow("page 2 held") << 2 << (pg ? QList<qint64>{90, 0, 0} : QList<qint64>{0, 0, 0})
+                                     << (pg ? QList<qint64>{180, 180, 90} : QList<qint64>{90, 180, 90});
+    }
+    void pageHeldByAnotherStation()
+    {
+        QFETCH(int, heldPage);
+        QFETCH(QList<qint64>, whileHeld);
+        QFETCH(QList<qint64>, afterRelease);
+        addFax(1, u"A"_s, {1, 2, 3});
+        auto s = openOn(1);
+        QVERIFY(s);
+        {
+            QSqlDatabase raw = m_t->rawConnection(u"rawStation"_s);
+            QSqlQuery other(raw);
+            QVERIFY(other.exec(TestDb::usePostgres() ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s));
+            QVERIFY(other.prepare(
+                u"UPDATE \"FAXIMG\" SET \"IROTATE\" = \"IROTATE\" + 90 WHERE \"FAXNAME\" = ?"_s));
+            other.bindValue(0, faxName(1) + u".%1"_s.arg(heldPage, 3, 10, QChar(u'0')));
+            QVERIFY2(other.exec(), qPrintable(other.lastError().text()));
+
+            s->rotate(90);
+            QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{Database::lockFailedMessage()});
+            QCOMPARE(m_t->db().engine().errorCode(), 0);
+            QCOMPARE(rotations(1), whileHeld);
+            QVERIFY(other.exec(u"COMMIT"_s));
+        }
+        QSqlDatabase::removeDatabase(u"rawStation"_s);
+        s->rotate(90);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error).size(), 1);
+        QCOMPARE(rotations(1), afterRelease);
     }
 
     void annotationSaves_data()
@@ -578,7 +678,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray data = file.readAll();
         QVERIFY(PcxCodec::isPcx(data));
-        QCOMPARE(int(quint8(data.at(3))), 1); // bits per pixel
+        QCOMPARE(int(quint8(data.at(3))), 1);  // bits per pixel
         QCOMPARE(int(quint8(data.at(65))), 1); // planes
         QString error;
         const QImage back = PcxCodec::read(data, &error);

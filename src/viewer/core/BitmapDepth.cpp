@@ -1,13 +1,15 @@
 #include "BitmapDepth.h"
 
+#include "MonoBits.h"
+
 #include <array>
 #include <limits>
 #include <vector>
 
 namespace {
 
-constexpr QRgb kWhite = 0xffffffffu;
-constexpr QRgb kBlack = 0xff000000u;
+using MonoBits::kBlack;
+using MonoBits::kWhite;
 
 // The colour a pixel shows on white paper.
 QRgb onWhite(QRgb pixel)
@@ -50,11 +52,11 @@ public:
         switch (m_image.format()) {
         case QImage::Format_Mono:
             for (int x = 0; x < width; ++x)
-                m_row[size_t(x)] = m_table[(bits[x >> 3] >> (7 - (x & 7))) & 1];
+                m_row[size_t(x)] = m_table[MonoBits::bit(bits, x)];
             break;
         case QImage::Format_MonoLSB:
             for (int x = 0; x < width; ++x)
-                m_row[size_t(x)] = m_table[(bits[x >> 3] >> (x & 7)) & 1];
+                m_row[size_t(x)] = m_table[MonoBits::bitLsb(bits, x)];
             break;
         case QImage::Format_Indexed8:
             for (int x = 0; x < width; ++x)
@@ -79,10 +81,10 @@ public:
         for (int x = 0; x < width; ++x) {
             switch (m_image.format()) {
             case QImage::Format_Mono:
-                out[x] = map[(bits[x >> 3] >> (7 - (x & 7))) & 1];
+                out[x] = map[MonoBits::bit(bits, x)];
                 break;
             case QImage::Format_MonoLSB:
-                out[x] = map[(bits[x >> 3] >> (x & 7)) & 1];
+                out[x] = map[MonoBits::bitLsb(bits, x)];
                 break;
             default:
                 out[x] = map[bits[x]];
@@ -201,7 +203,7 @@ QImage BitmapDepth::toMonochrome(const QImage& image, bool dither)
                 grey += cur[size_t(x) + 1];
             const bool black = grey < 128;
             if (black)
-                bits[x >> 3] |= uchar(0x80 >> (x & 7));
+                MonoBits::set(bits, x);
             if (dither)
                 spread(cur, next, x, grey - (black ? 0 : 255));
         }

@@ -105,10 +105,10 @@ PageDecoder::Result PageDecoder::decode(QStringView formatCode, const QByteArray
     QImage decoded;
     switch (code->decoder) {
     case Decoder::Tiff: {
-        QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(bytes, &reason);
-        if (pages.isEmpty())
+        // The display shows the first image: the pages after it are not decoded.
+        const FaxTiff::FaxPage first = FaxTiff::readFirstPage(bytes, &reason);
+        if (first.image.isNull())
             break;
-        FaxTiff::FaxPage& first = pages.first();
         if (first.image.width() > kMaxSide || first.image.height() > kMaxSide) {
             reason =
                 tr("The picture is too large (%1 x %2).").arg(first.image.width()).arg(first.image.height());

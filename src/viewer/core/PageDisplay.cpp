@@ -1,5 +1,6 @@
 #include "PageDisplay.h"
 
+#include "MonoBits.h"
 #include "PcxCodec.h"
 
 #include <QPainter>
@@ -31,7 +32,7 @@ QImage turnMono(const QImage& source, int degrees)
     for (int y = 0; y < height; ++y) {
         const uchar* row = image.constScanLine(y);
         for (int x = 0; x < width; ++x) {
-            if (!(row[x >> 3] & (0x80 >> (x & 7))))
+            if (!MonoBits::bit(row, x))
                 continue;
             int toX = 0;
             int toY = 0;
@@ -49,7 +50,7 @@ QImage turnMono(const QImage& source, int degrees)
                 toY = width - 1 - x;
                 break;
             }
-            out.scanLine(toY)[toX >> 3] |= uchar(0x80 >> (toX & 7));
+            MonoBits::set(out.scanLine(toY), toX);
         }
     }
     return out;

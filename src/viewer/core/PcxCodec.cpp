@@ -1,6 +1,7 @@
 #include "PcxCodec.h"
 
 #include "BitmapDepth.h"
+#include "MonoBits.h"
 
 #include <QtEndian>
 
@@ -11,8 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QRgb kWhite = 0xffffffffu;
-constexpr QRgb kBlack = 0xff000000u;
 constexpr uchar kManufacturer = 0x0a;
 constexpr uchar kRunMarker = 0xc0;
 constexpr int kMaxRun = 63;
@@ -145,12 +144,11 @@ QImage PcxCodec::read(const QByteArray& data, QString* error)
 
     QImage image;
     if (mono) {
-        image = QImage(width, height, QImage::Format_Mono);
+        image = MonoBits::blank(width, height);
         if (image.isNull()) {
             fail(error, tr("Out of memory for a %1 x %2 picture.").arg(width).arg(height));
             return {};
         }
-        image.setColorTable({kWhite, kBlack});
         const int widthBytes = (width + 7) / 8;
         for (int y = 0; y < height; ++y) {
             // In the file a set bit is white; the page display's bit 1 is black.
@@ -176,10 +174,8 @@ QImage PcxCodec::read(const QByteArray& data, QString* error)
             uchar* to = image.scanLine(y);
             for (int x = 0; x < width; ++x) {
                 int index = 0;
-                for (int p = 0; p < planes; ++p) {
-                    const uchar byte = line[p * bytesPerLine + (x >> 3)];
-                    index |= ((byte >> (7 - (x & 7))) & 1) << p;
-                }
+                for (int p = 0; p < planes; ++p)
+                    index |= MonoBits::bit(line + p * bytesPerLine, x) << p;
                 to[x] = uchar(index);
             }
         }

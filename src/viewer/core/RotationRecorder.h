@@ -5,11 +5,13 @@
 class Database;
 class Table;
 
-// Records a turn on every page record of a fax, through a cursor of its own
-// on FAXIMG (the rotation cursor), opened and closed around the recording.
-// Pages are visited 1, 2, 3, ... by name up to the first missing one; each
-// gets IROTATE + degrees, brought below 360, and is posted at once, so the
-// pages written before a failure keep their new value.
+// Records a turn on every page record of a fax: pages 1, 2, 3, ... by name
+// up to the first missing one each get IROTATE + degrees, brought below 360.
+// The pages are locked together and turned in one transaction. When another
+// station holds one of them on the server, the pages are walked instead
+// through a cursor of its own on FAXIMG (the rotation cursor), each turned
+// under its own row lock and committed at once, so the pages before the held
+// one keep their new value and the held one ends in the lock failure.
 namespace RotationRecorder {
 
 // Throws DbError. Returns the number of page records written.

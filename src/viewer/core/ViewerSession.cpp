@@ -37,8 +37,24 @@ bool ViewerSession::open(const QString& listTag, qint64 listRecno)
     if (!m_fax->goTo(listRecno))
         return false;
     loadPage();
+    m_opened = m_display.bitmap();
     // The fit needs a picture: a first page that gave none fails the opening.
-    return fit();
+    if (!fit()) {
+        m_opened = QImage();
+        return false;
+    }
+    m_openedFitKey = m_display.bitmap().cacheKey();
+    return true;
+}
+
+bool ViewerSession::refitOpenedPage()
+{
+    if (m_opened.isNull() || m_display.bitmap().cacheKey() != m_openedFitKey)
+        return false;
+    m_display.setBitmap(m_opened);
+    const bool fitted = fit();
+    m_openedFitKey = m_display.bitmap().cacheKey();
+    return fitted;
 }
 
 void ViewerSession::closeFaxCursor()
@@ -57,6 +73,7 @@ qint64 ViewerSession::faxRecno() const
 
 bool ViewerSession::loadPage()
 {
+    m_opened = QImage();
     Table& pages = m_context.pages;
     const QByteArray image = pages.field(u"IMAGE"_s).asBytes();
     if (image.isEmpty()) {
@@ -93,8 +110,9 @@ void ViewerSession::preparePage()
         fit();
         setStatusText(saved);
     }
+    // The caller updates the status line once the page is shown.
     if (m_shown)
-        showPageAnnotations();
+        loadPageAnnotations();
 }
 
 void ViewerSession::showPage(bool toTopLeft)
@@ -326,12 +344,17 @@ void ViewerSession::setShown(bool down)
 
 void ViewerSession::showPageAnnotations()
 {
+    loadPageAnnotations();
+    updateStatusLine();
+}
+
+void ViewerSession::loadPageAnnotations()
+{
     m_annotations.clear();
     m_changedOnPage = false;
     const QString text = m_context.pages.field(u"ANNOT"_s).asString();
     if (!text.isEmpty())
         m_annotations.load(text);
-    updateStatusLine();
 }
 
 bool ViewerSession::savePendingAnnotations()

@@ -86,6 +86,11 @@ public:
     // Loading (what other commands reuse).
     bool loadPage();
     bool fit();
+    // Fits the page the opening loaded again, to the width the client has
+    // now, from the picture as it was loaded: the record is not read or
+    // decoded again. False (nothing done) once anything has changed the
+    // picture since the opening's fit.
+    bool refitOpenedPage();
     void preparePage();
     void loadFirstPageOfFax();
     void updateStatusLine();
@@ -107,6 +112,8 @@ public:
         return m_shown ? QStringLiteral("Hide Annotations") : QStringLiteral("Show Annotations");
     }
     void showPageAnnotations();
+    // The page's annotations taken in, leaving the status line to the caller.
+    void loadPageAnnotations();
     // False when the save was asked for and failed (the flag stays set).
     bool savePendingAnnotations();
     int annotationCount() const { return m_shown ? m_annotations.count() : 0; }
@@ -167,6 +174,11 @@ private:
     std::unique_ptr<Table> m_fax;
     std::function<int()> m_clientWidth;
     std::function<void()> m_letMessagesRun;
+
+    // The first page as the opening loaded it, before its fit, and the
+    // fitted picture it became.
+    QImage m_opened;
+    qint64 m_openedFitKey = 0;
 
     StatusLine m_status;
     QString m_statusText;

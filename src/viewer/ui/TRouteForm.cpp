@@ -3,8 +3,8 @@
 #include "ConsoleIcons.h"
 #include "Help.h"
 #include "MessageBoxes.h"
-#include "PageView.h"
 #include "TImgForm.h"
+#include "TPMultiImage.h"
 #include "ViewerKeys.h"
 
 #include <QAction>
@@ -240,7 +240,7 @@ void TRouteForm::buildWindow()
     m_caption = new QLabel(m_session.pageCaption(), m_pageStack);
     m_caption->setObjectName(u"Panel1Caption"_s);
     m_caption->setAlignment(Qt::AlignCenter);
-    m_view = new PageView(m_session.display(), m_session.annotations(), m_pageStack);
+    m_view = new TPMultiImage(m_session.display(), m_session.annotations(), m_pageStack);
     m_pageStack->addWidget(m_caption);
     m_pageStack->addWidget(m_view);
     m_pageStack->setCurrentWidget(m_view);
@@ -312,7 +312,7 @@ void TRouteForm::buildPopup()
     connect(exit, &QAction::triggered, this, &TRouteForm::ExitBtnClick);
 
     // The page display, the page toolbar and the status line share it.
-    connect(m_view, &PageView::viewerMenuRequested, this, [this](QPoint at) { m_pop1->popup(at); });
+    connect(m_view, &TPMultiImage::viewerMenuRequested, this, [this](QPoint at) { m_pop1->popup(at); });
     for (QWidget* w : {static_cast<QWidget*>(m_pageBar), static_cast<QWidget*>(m_panel3)}) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w, &QWidget::customContextMenuRequested, this,
@@ -353,6 +353,8 @@ void TRouteForm::refitToShownWidth()
     if (!m_fitPending || !m_session.faxCursor())
         return;
     if (m_session.display().bitmap().width() == m_view->viewport()->width())
+        return;
+    if (m_session.refitOpenedPage())
         return;
     m_session.loadPage();
     m_session.fit();

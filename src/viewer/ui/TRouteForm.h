@@ -11,7 +11,7 @@
 
 class Help;
 class MessageBoxes;
-class PageView;
+class TPMultiImage;
 class QAction;
 class QLabel;
 class QMenu;
@@ -43,7 +43,7 @@ public:
     ~TRouteForm() override;
 
     ViewerSession& session() { return m_session; }
-    PageView* pageView() const { return m_view; }
+    TPMultiImage* pageView() const { return m_view; }
     QMenu* popupMenu() const { return m_pop1; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
 
@@ -114,7 +114,7 @@ private:
     QToolBar* m_pageBar = nullptr; // RzToolbar1
     QStackedWidget* m_pageStack = nullptr;
     QLabel* m_caption = nullptr;
-    PageView* m_view = nullptr;
+    TPMultiImage* m_view = nullptr;
     QWidget* m_panel4 = nullptr; // status bar
     QLabel* m_annoIndicator = nullptr;
     QLabel* m_messagePane = nullptr;

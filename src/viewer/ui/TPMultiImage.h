@@ -9,17 +9,17 @@ class AnnotationDocument;
 class PageDisplay;
 class QMenu;
 
-// The page display on screen: the display's bitmap drawn at its zoom,
-// centred where it is smaller than the control, on the button-face colour,
-// with scroll bars where it is larger. The scroll bars and the display's
-// scroll position are one: moving either moves the other.
+// The image control, the page display on screen: the display's bitmap
+// drawn at its zoom, centred where it is smaller than the control, on the
+// button-face colour, with scroll bars where it is larger. The scroll bars
+// and the display's scroll position are one: moving either moves the other.
 //
 // Outside annotation editing a left-button drag moves a page larger than the
 // control. While editing, mouse input goes to the annotation layer: the
 // left button draws with the tool chosen from the layer's own right-click
 // menu, or selects and moves objects; each finished change is one change of
 // the annotation document.
-class PageView : public QAbstractScrollArea
+class TPMultiImage : public QAbstractScrollArea
 {
     Q_OBJECT
 
@@ -36,7 +36,7 @@ public:
         Stamp,
     };
 
-    PageView(PageDisplay& display, AnnotationDocument& annotations, QWidget* parent = nullptr);
+    TPMultiImage(PageDisplay& display, AnnotationDocument& annotations, QWidget* parent = nullptr);
 
     void setAnnotationsVisible(bool visible);
     bool annotationsVisible() const { return m_annotationsVisible; }

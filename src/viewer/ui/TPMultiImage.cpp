@@ -1,4 +1,4 @@
-#include "PageView.h"
+#include "TPMultiImage.h"
 
 #include "AnnotationDocument.h"
 #include "AnnotationPainter.h"
@@ -25,10 +25,10 @@ constexpr int kNoteTextHeight = 24;
 
 } // namespace
 
-PageView::PageView(PageDisplay& display, AnnotationDocument& annotations, QWidget* parent)
+TPMultiImage::TPMultiImage(PageDisplay& display, AnnotationDocument& annotations, QWidget* parent)
     : QAbstractScrollArea(parent), m_display(display), m_annotations(annotations)
 {
-    setObjectName(u"PageView"_s);
+    setObjectName(u"TPMultiImage"_s);
     // The vertical bar stays, so that the width the page is fitted to does
     // not change when a long page brings it up.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -36,14 +36,14 @@ PageView::PageView(PageDisplay& display, AnnotationDocument& annotations, QWidge
     viewport()->setBackgroundRole(QPalette::Button);
     viewport()->setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
-    connect(&m_display, &PageDisplay::bitmapChanged, this, &PageView::syncScrollBars);
-    connect(&m_display, &PageDisplay::viewChanged, this, &PageView::syncScrollBars);
+    connect(&m_display, &PageDisplay::bitmapChanged, this, &TPMultiImage::syncScrollBars);
+    connect(&m_display, &PageDisplay::viewChanged, this, &TPMultiImage::syncScrollBars);
     connect(&m_annotations, &AnnotationDocument::OnAnnoDone, viewport(), qOverload<>(&QWidget::update));
     connect(&m_annotations, &AnnotationDocument::selectionChanged, viewport(), qOverload<>(&QWidget::update));
     buildMenu();
 }
 
-void PageView::buildMenu()
+void TPMultiImage::buildMenu()
 {
     m_menu = new QMenu(this);
     m_menu->setObjectName(u"AnnotationMenu"_s);
@@ -83,13 +83,13 @@ void PageView::buildMenu()
     m_menu->addAction(redo);
 }
 
-void PageView::setAnnotationsVisible(bool visible)
+void TPMultiImage::setAnnotationsVisible(bool visible)
 {
     m_annotationsVisible = visible;
     viewport()->update();
 }
 
-void PageView::setEditAnnotat(bool on)
+void TPMultiImage::setEditAnnotat(bool on)
 {
     m_editing = on;
     if (!on) {
@@ -103,7 +103,7 @@ void PageView::setEditAnnotat(bool on)
     viewport()->update();
 }
 
-QPoint PageView::pictureOrigin() const
+QPoint TPMultiImage::pictureOrigin() const
 {
     const double zoom = m_display.zoom();
     const QSize picture(int(std::ceil(m_display.bitmap().width() * zoom)),
@@ -115,13 +115,13 @@ QPoint PageView::pictureOrigin() const
     return QPoint(x, y);
 }
 
-QPoint PageView::toPage(QPoint viewportPoint) const
+QPoint TPMultiImage::toPage(QPoint viewportPoint) const
 {
     const QPointF p = QPointF(viewportPoint - pictureOrigin()) / m_display.zoom();
     return p.toPoint();
 }
 
-void PageView::paintEvent(QPaintEvent*)
+void TPMultiImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Button));
@@ -151,13 +151,13 @@ void PageView::paintEvent(QPaintEvent*)
     }
 }
 
-void PageView::resizeEvent(QResizeEvent* event)
+void TPMultiImage::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     m_display.setViewportSize(viewport()->size());
 }
 
-void PageView::syncScrollBars()
+void TPMultiImage::syncScrollBars()
 {
     if (m_syncing)
         return;
@@ -175,7 +175,7 @@ void PageView::syncScrollBars()
     viewport()->update();
 }
 
-void PageView::scrollContentsBy(int, int)
+void TPMultiImage::scrollContentsBy(int, int)
 {
     if (m_syncing)
         return;
@@ -187,7 +187,7 @@ void PageView::scrollContentsBy(int, int)
 
 // ---- mouse ----------------------------------------------------------------------
 
-void PageView::mousePressEvent(QMouseEvent* event)
+void TPMultiImage::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
@@ -223,7 +223,7 @@ void PageView::mousePressEvent(QMouseEvent* event)
     m_hasDraft = false;
 }
 
-void PageView::mouseMoveEvent(QMouseEvent* event)
+void TPMultiImage::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     switch (m_drag) {
@@ -273,7 +273,7 @@ void PageView::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void PageView::mouseReleaseEvent(QMouseEvent* event)
+void TPMultiImage::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mouseReleaseEvent(event);
@@ -295,7 +295,7 @@ void PageView::mouseReleaseEvent(QMouseEvent* event)
         finishDrawing();
 }
 
-void PageView::finishDrawing()
+void TPMultiImage::finishDrawing()
 {
     const QPoint a = m_stroke.isEmpty() ? QPoint() : m_stroke.first();
     const QPoint b = m_stroke.isEmpty() ? QPoint() : m_stroke.last();
@@ -339,14 +339,14 @@ void PageView::finishDrawing()
     m_stroke.clear();
 }
 
-QString PageView::askNoteText()
+QString TPMultiImage::askNoteText()
 {
     bool ok = false;
     const QString text = QInputDialog::getMultiLineText(this, u"Text Note"_s, u"Note:"_s, QString(), &ok);
     return ok ? text.left(AnnotationObject::MaxTextLength) : QString();
 }
 
-void PageView::contextMenuEvent(QContextMenuEvent* event)
+void TPMultiImage::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_editing) {
         m_menu->popup(event->globalPos());
