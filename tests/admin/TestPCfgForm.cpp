@@ -125,6 +125,9 @@ private Q_SLOTS:
         QCOMPARE(tools[0]->toolTip(), u"Save and Exit"_s);
         QCOMPARE(tools[1]->objectName(), u"ExitBtn"_s);
         QCOMPARE(tools[1]->toolTip(), u"Exit"_s);
+        // The first colour button has the focus, so the keys start at the top of the page.
+        QVERIFY(form.focusWidget());
+        QCOMPARE(form.focusWidget()->objectName(), u"NewBackBtn"_s);
     }
 
     void controls_data()

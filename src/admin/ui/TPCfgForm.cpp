@@ -86,6 +86,7 @@ void TPCfgForm::buildWindow()
 
     ToolBar = new QToolBar(this);
     ToolBar->setObjectName(u"ToolBar"_s);
+    ToolBar->setMovable(false);
     ToolBar->setIconSize(QSize(21, 21));
     SaveBtn = ToolBar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), u"Save"_s);
     SaveBtn->setObjectName(u"SaveBtn"_s);
@@ -161,6 +162,8 @@ void TPCfgForm::buildWindow()
     right->addStretch(1);
 
     column->addWidget(Notebook, 1);
+    // The dialog opens on the first colour button, as the page reads.
+    GridColors->findChild<QPushButton*>(u"NewBackBtn"_s)->setFocus();
 }
 
 QLabel* TPCfgForm::addSample(QWidget* box, int row, const QString& name, const QString& text, Sample sample)
