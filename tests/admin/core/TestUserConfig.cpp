@@ -485,6 +485,32 @@ private Q_SLOTS:
         QVERIFY(stored(u"DISPATCH"_s).value(0).markNew);
         raw.close();
     }
+
+    // The record made for a dispatcher without one meets another
+    // workstation's lock on the table: the engine's message comes out of
+    // the loading, and no record is left half made.
+    void creationRefused()
+    {
+        QSqlDatabase raw = m_t->rawConnection(u"raw2"_s);
+        QSqlQuery hold(raw);
+        if (TestDb::usePostgres()) {
+            QVERIFY(hold.exec(u"BEGIN"_s));
+            QVERIFY(hold.exec(u"LOCK TABLE \"FAXEE\" IN SHARE ROW EXCLUSIVE MODE"_s));
+        } else {
+            QVERIFY(hold.exec(u"BEGIN IMMEDIATE"_s));
+        }
+        auto config = makeConfig();
+        try {
+            config->load();
+            QFAIL("the record was made through a held lock");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), u"Record lock was unsuccessful, save aborted."_s);
+        }
+        QVERIFY(!config->created());
+        QVERIFY(hold.exec(u"ROLLBACK"_s));
+        QCOMPARE(recordCount(), 0);
+        raw.close();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUserConfig)
