@@ -47,7 +47,8 @@ private:
 
     TPCfgForm& open()
     {
-        m_config = std::make_unique<UserConfig>(m_t->db(), u"DISPATCH"_s, m_inForce, m_options, m_boxes, m_sound);
+        m_config =
+            std::make_unique<UserConfig>(m_t->db(), u"DISPATCH"_s, m_inForce, m_options, m_boxes, m_sound);
         m_config->load();
         m_form = std::make_unique<TPCfgForm>(*m_config, &m_colours, &m_files, m_help);
         m_form->show();
@@ -62,8 +63,14 @@ private:
         return w;
     }
     QAction* action(const QString& name) { return child<QAction>(name); }
-    QColor background(const QString& sample) { return child<QLabel>(sample)->palette().color(QPalette::Window); }
-    QColor font(const QString& sample) { return child<QLabel>(sample)->palette().color(QPalette::WindowText); }
+    QColor background(const QString& sample)
+    {
+        return child<QLabel>(sample)->palette().color(QPalette::Window);
+    }
+    QColor font(const QString& sample)
+    {
+        return child<QLabel>(sample)->palette().color(QPalette::WindowText);
+    }
 
     struct Stored
     {
@@ -149,7 +156,8 @@ private Q_SLOTS:
         QTest::newRow("WAV edit") << u"WAVBtn"_s << QString()
                                   << u"Select WAV file to be played when new faxes arrive"_s;
         QTest::newRow("play") << u"WAVPlay"_s << QString() << u"Play WAV File"_s;
-        QTest::newRow("mark new") << u"MarkNew"_s << u"Automatically mark Annotated faxes as New?"_s << QString();
+        QTest::newRow("mark new") << u"MarkNew"_s << u"Automatically mark Annotated faxes as New?"_s
+                                  << QString();
     }
     // Texts and hints, and the order of the controls: on the screen top to
     // bottom (left to right within a row), and the same for the Tab key.
@@ -173,9 +181,10 @@ private Q_SLOTS:
     void order()
     {
         open();
-        const QStringList focusable{u"NewBackBtn"_s,   u"NewFontBtn"_s,     u"RoutedBackBtn"_s, u"RoutedFontBtn"_s,
-                                    u"DeletedBackBtn"_s, u"DeletedFontBtn"_s, u"UseWav"_s,        u"HideDeleted"_s,
-                                    u"WAVBtn"_s,       u"WAVPlay"_s,        u"MarkNew"_s};
+        const QStringList focusable{u"NewBackBtn"_s,    u"NewFontBtn"_s,     u"RoutedBackBtn"_s,
+                                    u"RoutedFontBtn"_s, u"DeletedBackBtn"_s, u"DeletedFontBtn"_s,
+                                    u"UseWav"_s,        u"HideDeleted"_s,    u"WAVBtn"_s,
+                                    u"WAVPlay"_s,       u"MarkNew"_s};
         QStringList chain;
         QWidget* w = child<QWidget>(u"NewBackBtn"_s);
         for (int i = 0; i < 100 && chain.size() < focusable.size(); ++i, w = w->nextInFocusChain()) {
@@ -209,9 +218,11 @@ private Q_SLOTS:
         const ListColours c = inForce();
         QTest::newRow("new background") << u"NewBackBtn"_s << u"NewFax"_s << true << c.newBack;
         QTest::newRow("new font") << u"NewFontBtn"_s << u"NewFax"_s << false << c.newText;
-        QTest::newRow("routed background") << u"RoutedBackBtn"_s << u"RoutedFax"_s << true << c.dispatchedBack;
+        QTest::newRow("routed background")
+            << u"RoutedBackBtn"_s << u"RoutedFax"_s << true << c.dispatchedBack;
         QTest::newRow("routed font") << u"RoutedFontBtn"_s << u"RoutedFax"_s << false << c.dispatchedText;
-        QTest::newRow("deleted background") << u"DeletedBackBtn"_s << u"DeletedFax"_s << true << c.deletedBack;
+        QTest::newRow("deleted background")
+            << u"DeletedBackBtn"_s << u"DeletedFax"_s << true << c.deletedBack;
         QTest::newRow("deleted font") << u"DeletedFontBtn"_s << u"DeletedFax"_s << false << c.deletedText;
     }
     void colourButtons()
@@ -248,7 +259,8 @@ private Q_SLOTS:
         auto* useWav = child<QCheckBox>(u"UseWav"_s);
         QVERIFY(useWav->isChecked());
         auto enabled = [&] {
-            return QList<bool>{child<QLineEdit>(u"WAVBtn"_s)->isEnabled(), action(u"WAVBtnBrowse"_s)->isEnabled(),
+            return QList<bool>{child<QLineEdit>(u"WAVBtn"_s)->isEnabled(),
+                               action(u"WAVBtnBrowse"_s)->isEnabled(),
                                child<QToolButton>(u"WAVPlay"_s)->isEnabled()};
         };
         QCOMPARE(enabled(), (QList<bool>{true, true, true}));
@@ -272,7 +284,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("a file chosen") << u"/home/dispatch/Sounds/Bell.wav"_s << u"/home/dispatch/Sounds/Bell.wav"_s;
+        QTest::newRow("a file chosen")
+            << u"/home/dispatch/Sounds/Bell.wav"_s << u"/home/dispatch/Sounds/Bell.wav"_s;
         QTest::newRow("cancelled") << QString() << u"/sounds/old.wav"_s;
     }
     // The chosen path keeps its case: on this system it is part of the name.

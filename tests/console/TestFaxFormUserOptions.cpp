@@ -3,8 +3,8 @@
 #include "TPCfgForm.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(legendBack(*form, u"DispatchedLabel"_s), chosen);
         const int routed = rowOfStatus(*form, u"B"_s);
         QVERIFY(routed >= 0);
-        QCOMPARE(form->model()->data(form->model()->index(routed, 0), Qt::BackgroundRole).value<QColor>(), chosen);
+        QCOMPARE(form->model()->data(form->model()->index(routed, 0), Qt::BackgroundRole).value<QColor>(),
+                 chosen);
         // The others are the ones in force before, now his own.
         QCOMPARE(legendBack(*form, u"NewLabel"_s), FaxFormFixture::systemColours()[0]);
         QVERIFY(m_f.boxes.calls.isEmpty());
@@ -207,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(ee.text(u"SHORTN"_s), u"DISPATCH"_s);
         QCOMPARE(ee.text(u"STATUS"_s), u"I"_s);
         QVERIFY(ee.field(u"USEWAV"_s).asBoolean());
-        QCOMPARE(ee.field(u"NFCOLOR"_s).asInteger(), FaxFormFixture::colourNumber(FaxFormFixture::systemColours()[0]));
+        QCOMPARE(ee.field(u"NFCOLOR"_s).asInteger(),
+                 FaxFormFixture::colourNumber(FaxFormFixture::systemColours()[0]));
         QVERIFY(!ee.next());
         QCOMPARE(legendBack(*form, u"NewLabel"_s), FaxFormFixture::systemColours()[0]);
     }

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kColourFields[3][2] = {
     {"NFCOLOR", "NFFONT"}, {"RFCOLOR", "RFFONT"}, {"DFCOLOR", "DFFONT"}};
 
-qint64 ListColours::* member(UserConfig::Sample sample, UserConfig::Part part)
+qint64 ListColours::*member(UserConfig::Sample sample, UserConfig::Part part)
 {
     const bool back = part == UserConfig::Part::Background;
     switch (sample) {
@@ -44,8 +44,8 @@ QString fieldName(int sample, int part)
 
 UserConfig::UserConfig(Database& db, QString login, ListColours& coloursInForce, UserOptions& options,
                        MessageBoxes& boxes, Sound& sound)
-    : m_db(db), m_login(std::move(login)), m_coloursInForce(coloursInForce), m_options(options), m_boxes(boxes),
-      m_sound(sound)
+    : m_db(db), m_login(std::move(login)), m_coloursInForce(coloursInForce), m_options(options),
+      m_boxes(boxes), m_sound(sound)
 {
 }
 

@@ -28,9 +28,23 @@ class Table;
 class UserConfig
 {
 public:
-    enum class Sample { New, Routed, Deleted };
-    enum class Part { Background, Font };
-    enum class SaveResult { Saved, SameColours, Failed };
+    enum class Sample
+    {
+        New,
+        Routed,
+        Deleted
+    };
+    enum class Part
+    {
+        Background,
+        Font
+    };
+    enum class SaveResult
+    {
+        Saved,
+        SameColours,
+        Failed
+    };
 
     // The values shown in the dialog.
     struct Values
@@ -89,7 +103,10 @@ public:
     static constexpr int kOptionsWavLength = 80; // what the options held for the run keep of the name
     static constexpr int kCaptionLength = 50;
 
-    static QString sameColoursText() { return QStringLiteral("Error. Background and Font color are the same!"); }
+    static QString sameColoursText()
+    {
+        return QStringLiteral("Error. Background and Font color are the same!");
+    }
     static QString captionPrefix() { return QStringLiteral("Dorvex Configuration for "); }
     static QString wavDialogTitle() { return QStringLiteral("Select WAV File"); }
     static QString loginTooLongText(const QString& login, int width);

@@ -141,11 +141,13 @@ void TPCfgForm::buildWindow()
     // rather than cut when it is written.
     WAVBtn->setMaxLength(200);
     WavLabel->setBuddy(WAVBtn);
-    WAVBtnBrowse = WAVBtn->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    WAVBtnBrowse =
+        WAVBtn->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     WAVBtnBrowse->setObjectName(u"WAVBtnBrowse"_s);
     WAVBtnBrowse->setToolTip(WAVBtn->toolTip());
     connect(WAVBtnBrowse, &QAction::triggered, this, &TPCfgForm::WAVBtnButtonClick);
-    connect(WAVBtn, &QLineEdit::textChanged, this, [this](const QString& text) { m_config.values().wavFile = text; });
+    connect(WAVBtn, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_config.values().wavFile = text; });
     wavRow->addWidget(WAVBtn, 1);
     WAVPlay = new QToolButton(page);
     WAVPlay->setObjectName(u"WAVPlay"_s);
@@ -242,11 +244,13 @@ void TPCfgForm::chooseColour(Sample sample, Part part)
 {
     if (!m_colours)
         return;
-    const std::optional<QColor> chosen = m_colours->chooseColour(ListColours::toColor(m_config.colour(sample, part)));
+    const std::optional<QColor> chosen =
+        m_colours->chooseColour(ListColours::toColor(m_config.colour(sample, part)));
     if (!chosen)
         return;
-    m_config.setColour(sample, part, qint64(chosen->red()) | (qint64(chosen->green()) << 8) |
-                                         (qint64(chosen->blue()) << 16));
+    m_config.setColour(sample, part,
+                       qint64(chosen->red()) | (qint64(chosen->green()) << 8) |
+                           (qint64(chosen->blue()) << 16));
     paintSamples();
 }
 

@@ -39,8 +39,8 @@ QString QtFileDialogs::saveFileName(const SaveRequest& request)
 
 QString QtFileDialogs::openFileName(const OpenRequest& request)
 {
-    QFileDialog dialog(m_parent ? m_parent.data() : QApplication::activeWindow(), request.title, request.folder,
-                       request.filter);
+    QFileDialog dialog(m_parent ? m_parent.data() : QApplication::activeWindow(), request.title,
+                       request.folder, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.defaultSuffix);

@@ -158,8 +158,8 @@ private Q_SLOTS:
         none.newBack = 0;
         QTest::newRow("no record: one is made with the colours in force, sound on")
             << QString() << ListColours() << true << inForce() << true << QString();
-        QTest::newRow("his own colours") << u"DISPATCH"_s << ownColours() << false << ownColours() << false
-                                         << u"/sounds/own.wav"_s;
+        QTest::newRow("his own colours")
+            << u"DISPATCH"_s << ownColours() << false << ownColours() << false << u"/sounds/own.wav"_s;
         QTest::newRow("NFCOLOR 0: the colours in force, the sound as stored")
             << u"DISPATCH"_s << none << false << inForce() << false << u"/sounds/own.wav"_s;
         QTest::newRow("only a longer login begins with his: a record of his own is made")
@@ -214,7 +214,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::newRow("short login") << u"JSMITH"_s << u"Dorvex Configuration for JSMITH"_s;
         QTest::newRow("25 characters: 50 in all")
-            << u"ABCDEFGHIJKLMNOPQRSTUVWXY"_s << u"Dorvex Configuration for ABCDEFGHIJKLMNOPQRSTUVWXY"_s.left(50);
+            << u"ABCDEFGHIJKLMNOPQRSTUVWXY"_s
+            << u"Dorvex Configuration for ABCDEFGHIJKLMNOPQRSTUVWXY"_s.left(50);
     }
     void caption()
     {
@@ -242,7 +243,7 @@ private Q_SLOTS:
     // list window holds afterwards.
     void saveAndExit_data()
     {
-        QTest::addColumn<bool>("save"); // else Exit
+        QTest::addColumn<bool>("save");      // else Exit
         QTest::addColumn<qint64>("newBack"); // -1: unchanged
         QTest::addColumn<bool>("toggleUseWav");
         QTest::addColumn<QString>("wav"); // empty: unchanged
@@ -288,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(save ? config->save() : config->exit(), result);
         const Stored after = stored(u"DISPATCH"_s).value(0);
         if (written) {
-            const Stored expected{before.status,   before.remote,        shown.colours, shown.useWav,
+            const Stored expected{before.status,     before.remote, shown.colours, shown.useWav,
                                   shown.hideDeleted, shown.markNew, shown.wavFile};
             QCOMPARE(after, expected);
             QCOMPARE(m_inForce, shown.colours);
@@ -364,7 +365,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("heldForTheRun");
 
         const QString longName = u"/sounds/"_s + QString(90, u'x') + u".wav"_s;
-        QTest::newRow("empty edit: nothing") << QString() << true << QStringList() << 0 << u"/sounds/before.wav"_s;
+        QTest::newRow("empty edit: nothing")
+            << QString() << true << QStringList() << 0 << u"/sounds/before.wav"_s;
         QTest::newRow("a file: played and heard for new faxes")
             << u"/sounds/new.wav"_s << true << QStringList{u"/sounds/new.wav"_s} << 0 << u"/sounds/new.wav"_s;
         QTest::newRow("a file that cannot play: the speaker")
