@@ -380,7 +380,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("topic");
         QTest::newRow("Hide Deleted Faxes") << u"HideDeleted"_s << 208;
-        QTest::newRow("Audible Notification") << u"UseWav"_s << 209;
+        QTest::newRow("Audible Notification") << u"UseWav"_s << 208;
+        QTest::newRow("Mark New") << u"MarkNew"_s << 209;
         QTest::newRow("a colour button") << u"NewBackBtn"_s << 209;
         QTest::newRow("the WAV edit") << u"WAVBtn"_s << 209;
     }

@@ -194,6 +194,35 @@ private Q_SLOTS:
         QCOMPARE(m_f.sound.defaultBeeps, 1);
     }
 
+    // Black as the new-fax background is used at once; at the next start he
+    // counts as having no colours of his own: the configuration's colours,
+    // in the list and in the dialog.
+    void blackBackgroundAtTheNextStart()
+    {
+        const QColor system = FaxFormFixture::systemColours()[0];
+        {
+            auto form = makeForm();
+            QVERIFY(form->started());
+            m_colours.answers = {QColor(0, 0, 0)};
+            whenOpen([](TPCfgForm& dialog) {
+                QTest::mouseClick(dialog.findChild<QPushButton*>(u"NewBackBtn"_s), Qt::LeftButton);
+                dialog.SaveBtnClick();
+            });
+            form->findChild<QAction*>(u"UserBtn"_s)->trigger();
+            QCOMPARE(legendBack(*form, u"NewLabel"_s), QColor(0, 0, 0));
+            QCOMPARE(form->session()->colours.newBack, qint64(0));
+        }
+        auto next = makeForm();
+        QVERIFY(next->started());
+        QCOMPARE(legendBack(*next, u"NewLabel"_s), system);
+        QColor shown;
+        whenOpen([&](TPCfgForm& dialog) {
+            shown = dialog.findChild<QLabel*>(u"NewFax"_s)->palette().color(QPalette::Window);
+        });
+        next->findChild<QAction*>(u"UserBtn"_s)->trigger();
+        QCOMPARE(shown, system);
+    }
+
     // A dispatcher without a record gets one on the first opening; the
     // list's options stay as start-up left them until he saves.
     void firstOpeningCreatesTheRecord()

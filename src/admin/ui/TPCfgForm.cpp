@@ -297,7 +297,8 @@ void TPCfgForm::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F1) {
         const QWidget* focus = QApplication::focusWidget();
-        m_help.showTopic(focus == HideDeleted ? kHideDeletedHelpTopic : kHelpTopic);
+        // The two check boxes have a topic of their own.
+        m_help.showTopic(focus == UseWav || focus == HideDeleted ? kCheckBoxHelpTopic : kHelpTopic);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -49,7 +49,7 @@ public:
     void UseWavClick();
 
     static constexpr int kHelpTopic = 209;
-    static constexpr int kHideDeletedHelpTopic = 208;
+    static constexpr int kCheckBoxHelpTopic = 208; // Audible Notification and Hide Deleted Faxes
 
 public Q_SLOTS:
     void reject() override;
