@@ -287,6 +287,9 @@ private Q_SLOTS:
         QTest::newRow("a file chosen")
             << u"/home/dispatch/Sounds/Bell.wav"_s << u"/home/dispatch/Sounds/Bell.wav"_s;
         QTest::newRow("cancelled") << QString() << u"/sounds/old.wav"_s;
+        // The edit would cut it to the field, and a cut path names another file.
+        QTest::newRow("a path wider than the field: refused")
+            << u"/sounds/"_s + QString(200, u'w') + u".wav"_s << u"/sounds/old.wav"_s;
     }
     // The chosen path keeps its case: on this system it is part of the name.
     void browse()
@@ -302,6 +305,8 @@ private Q_SLOTS:
         QCOMPARE(m_files.openRequests.first().title, u"Select WAV File"_s);
         QCOMPARE(child<QLineEdit>(u"WAVBtn"_s)->text(), shown);
         QCOMPARE(m_config->values().wavFile, shown);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error),
+                 answer.size() > 200 ? QStringList{UserConfig::wavTooLongText(200)} : QStringList());
     }
 
     void typedWavName()

@@ -57,6 +57,19 @@ QString UserConfig::loginTooLongText(const QString& login, int width)
         .arg(width);
 }
 
+QString UserConfig::wavTooLongText(int width)
+{
+    return u"Error. The path of the WAV file is longer than %1 characters."_s.arg(width);
+}
+
+bool UserConfig::acceptWavFile(const QString& path)
+{
+    if (path.size() <= m_wavWidth)
+        return true;
+    m_boxes.error(wavTooLongText(m_wavWidth));
+    return false;
+}
+
 bool UserConfig::findRecord()
 {
     // A seek finds the first login that begins with the name; only the
@@ -84,6 +97,7 @@ void UserConfig::load()
     const int width = m_table->field(u"SHORTN"_s).def().width;
     if (width > 0 && m_login.size() > width)
         throw DbError(loginTooLongText(m_login, width));
+    m_wavWidth = m_table->field(u"WAVFILE"_s).def().width;
 
     if (findRecord()) {
         Values& v = m_values;

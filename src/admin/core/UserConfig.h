@@ -85,6 +85,11 @@ public:
     // named, when that file exists, else in the user's home directory.
     FileDialogs::OpenRequest wavRequest() const;
 
+    // A file chosen in the open dialog: false, after an error box, when its
+    // path is wider than the record's field and would be written cut.
+    bool acceptWavFile(const QString& path);
+    int wavFileWidth() const { return m_wavWidth; }
+
     // Plays the named file as new faxes are announced, and makes it the
     // sound of new faxes for the rest of the run. Nothing when the name is
     // empty.
@@ -110,6 +115,7 @@ public:
     static QString captionPrefix() { return QStringLiteral("Dorvex Configuration for "); }
     static QString wavDialogTitle() { return QStringLiteral("Select WAV File"); }
     static QString loginTooLongText(const QString& login, int width);
+    static QString wavTooLongText(int width);
 
 private:
     bool findRecord();
@@ -124,4 +130,5 @@ private:
     std::unique_ptr<Table> m_table;
     Values m_values;
     bool m_created = false;
+    int m_wavWidth = 200;
 };

@@ -139,7 +139,7 @@ void TPCfgForm::buildWindow()
     WAVBtn->setToolTip(u"Select WAV file to be played when new faxes arrive"_s);
     // The stored field's width: a longer name is refused as it is typed
     // rather than cut when it is written.
-    WAVBtn->setMaxLength(200);
+    WAVBtn->setMaxLength(m_config.wavFileWidth());
     WavLabel->setBuddy(WAVBtn);
     WAVBtnBrowse =
         WAVBtn->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
@@ -259,7 +259,7 @@ void TPCfgForm::WAVBtnButtonClick()
     if (!m_files || !WAVBtn->isEnabled())
         return;
     const QString chosen = m_files->openFileName(m_config.wavRequest());
-    if (!chosen.isEmpty())
+    if (!chosen.isEmpty() && m_config.acceptWavFile(chosen))
         WAVBtn->setText(chosen);
 }
 
