@@ -4,6 +4,7 @@
 #include "HtmlHelp.h"
 #include "LinuxNetworkDrives.h"
 #include "PosixUserName.h"
+#include "QtColourDialog.h"
 #include "QtFileDialogs.h"
 #include "QtMessageBoxes.h"
 #include "QtPrinters.h"
@@ -37,10 +38,11 @@ int main(int argc, char** argv)
     QtPrinters printers;
     QtProgramStarter programs;
     QtFileDialogs files(boxes);
+    QtColourDialog colours;
     QStringList args = app.arguments();
     args.removeFirst();
 
-    TFaxForm form({boxes, sound, drives, user, help, &lockKeys, &printers, &programs, &files},
+    TFaxForm form({boxes, sound, drives, user, help, &lockKeys, &printers, &programs, &files, &colours},
                   QCoreApplication::applicationDirPath(), args,
                   GridLayout::defaultPath());
     if (!form.started())
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
     boxes.setParentWidget(&form);
     printers.setParentWidget(&form);
     files.setParentWidget(&form);
+    colours.setParentWidget(&form);
     QObject::connect(&form, &TFaxForm::closedForGood, &app, &QCoreApplication::quit);
     form.showAfterStartup();
     return app.exec();

@@ -61,6 +61,7 @@ void TestHtmlHelp::topicShowsItsPage_data()
     QTest::addColumn<QString>("page");
     QTest::newRow("fax list window") << 185 << u"The fax list window"_s << u"qrc:/help/topic-185.html"_s;
     QTest::newRow("fax list") << 205 << u"The fax list"_s << u"qrc:/help/topic-205.html"_s;
+    QTest::newRow("user options") << 208 << u"User options"_s << u"qrc:/help/topic-208.html"_s;
     QTest::newRow("status colors") << 209 << u"Status colors"_s << u"qrc:/help/topic-209.html"_s;
     QTest::newRow("unknown topic") << 186 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
     QTest::newRow("topic zero") << 0 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
@@ -157,6 +158,8 @@ void TestHtmlHelp::pagesCoverTheirSubject_data()
     QTest::newRow("205") << 205
                          << QStringList{u"Fax ID"_s, u"Receive Date"_s, u"Receive Time"_s, u"Remote ID"_s,
                                         u"Pages"_s,  u"Ctrl+L"_s,       u"Shift"_s,        u"newest first"_s};
+    QTest::newRow("208") << 208 << QStringList{u"Grid Colors"_s, u"Audible Notification"_s, u"Hide Deleted Faxes"_s,
+                                               u"Play"_s, u"Save"_s, u"Exit"_s};
     QTest::newRow("209") << 209 << QStringList{u"New"_s, u"Dispatched"_s, u"Deleted"_s, u"User Options"_s};
 }
 

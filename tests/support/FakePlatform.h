@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourDialog.h"
 #include "FileDialogs.h"
 #include "Help.h"
 #include "MessageBoxes.h"
@@ -221,11 +222,34 @@ class FakeFileDialogs : public FileDialogs
 {
 public:
     QList<SaveRequest> requests;
+    QList<OpenRequest> openRequests;
     QStringList answers;
 
     QString saveFileName(const SaveRequest& request) override
     {
         requests.append(request);
         return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+    QString openFileName(const OpenRequest& request) override
+    {
+        openRequests.append(request);
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+};
+
+// A colour dialog that never shows: every preset is recorded, and the answer
+// is the next colour in the queue, or a cancel when it is empty.
+class FakeColourDialog : public ColourDialog
+{
+public:
+    QList<QColor> presets;
+    QList<QColor> answers;
+
+    std::optional<QColor> chooseColour(const QColor& preset) override
+    {
+        presets.append(preset);
+        if (answers.isEmpty())
+            return std::nullopt;
+        return answers.takeFirst();
     }
 };

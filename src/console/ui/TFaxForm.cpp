@@ -209,13 +209,18 @@ void TFaxForm::runConfiguration(ConsoleSession& session)
     Q_UNUSED(session);
 }
 
-void TFaxForm::applySettings()
+void TFaxForm::applyColours()
 {
     const ListColours& c = m_session->colours;
     paintLegend(m_newLabel, c.newBack, c.newText);
     paintLegend(m_dispatchedLabel, c.dispatchedBack, c.dispatchedText);
     paintLegend(m_deletedLabel, c.deletedBack, c.deletedText);
     m_model->setColours(c);
+}
+
+void TFaxForm::applySettings()
+{
+    applyColours();
     m_refreshTimer->setInterval(m_session->settings.refreshMs);
     // The tool button, the Fax menu's item and the shortcut menu's item
     // share one action; the shortcut menu's copy follows its changes.
@@ -489,7 +494,11 @@ bool TFaxForm::eventFilter(QObject* watched, QEvent* event)
             NewFaxPanelDblClick();
             return true;
         }
-        // The colour legend opens the user options once they exist.
+        if (watched == m_legend || watched == m_newLabel || watched == m_dispatchedLabel ||
+            watched == m_deletedLabel) {
+            m_actions.value(u"UserBtn"_s)->trigger();
+            return true;
+        }
     }
     if (watched == m_grid && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {

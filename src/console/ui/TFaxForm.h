@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ColourDialog;
 class DatabaseWatch;
 class FaxGrid;
 class FaxListModel;
@@ -37,9 +38,10 @@ struct ConsolePlatform
     UserName& user;
     Help& help;
     LockKeys* lockKeys = nullptr; // none: the Scroll Lock pane stays unlit
-    Printers* printers = nullptr;  // none (with programs): Print and Printer Setup stay disabled
+    Printers* printers = nullptr; // none (with programs): Print and Printer Setup stay disabled
     ProgramStarter* programs = nullptr;
-    FileDialogs* files = nullptr; // none: the viewer's Save Image Locally stays disabled
+    FileDialogs* files = nullptr;    // none: the viewer's Save Image Locally stays disabled
+    ColourDialog* colours = nullptr; // none: the user options' colour buttons stay disabled
 };
 
 // The fax list window, the console's main window: start-up runs when it is
@@ -86,6 +88,8 @@ public:
     void ShutDownClick();
     void RestoreFromTray();
     void AboutClick();
+    // The user options of the dispatcher; the list follows what they save.
+    void UserBtnClick();
     // Print for the list's current fax, at the preset page.
     void PrintBtnClick();
     void PrinterSetupClick();
@@ -124,6 +128,7 @@ private:
     void buildMenus();
     QAction* command(const QString& name, const QString& text, const QString& hint, int icon, bool enabled);
     void applySettings();
+    void applyColours(); // the legend and the grid take the colours in force
     void applyLayout(const GridLayout& layout);
     GridLayout currentLayout() const;
     // Empty text shows the state of the connection, when it was lost.

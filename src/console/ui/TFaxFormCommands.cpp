@@ -1,5 +1,6 @@
 // The fax list window's commands that open other windows over the list
-// (the viewer, printing, the fax information window, the About box) and
+// (the viewer, printing, the fax information window, the About box, the
+// user options) and
 // its going to and from the notification area and shutting down.
 
 #include "TFaxForm.h"
@@ -14,9 +15,11 @@
 #include "QtTrayIcon.h"
 #include "TAbtForm.h"
 #include "TInfoForm.h"
+#include "TPCfgForm.h"
 #include "TPrintForm.h"
 #include "TRouteForm.h"
 #include "Table.h"
+#include "UserConfig.h"
 #include "WorkUi.h"
 
 #include <QApplication>
@@ -141,6 +144,37 @@ void TFaxForm::AboutClick()
 {
     TAbtForm about(this);
     about.exec();
+}
+
+// ---- user options -------------------------------------------------------------
+
+void TFaxForm::UserBtnClick()
+{
+    if (m_flags.listBusy)
+        return;
+    setStatusText(u"Loading..."_s);
+    m_flags.listBusy = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        // Save and Play change the colours in force and the options held
+        // for the run directly; the list takes them below.
+        UserConfig config(*m_session->db, m_session->login, m_session->colours, m_session->options,
+                          m_platform.boxes, m_platform.sound);
+        config.load();
+        TPCfgForm form(config, m_platform.colours, m_platform.files, m_platform.help, this);
+        setStatusText(QString());
+        form.exec();
+    } catch (const DbError& e) {
+        m_session->engine->setErrorCode(0);
+        m_platform.boxes.error(e.message());
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_flags.listBusy = false;
+    setStatusText(QString());
+    applyColours();
+    m_grid->viewport()->update();
+    QApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // ---- printing ----------------------------------------------------------------

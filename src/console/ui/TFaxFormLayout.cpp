@@ -100,8 +100,10 @@ void TFaxForm::buildWindow()
     bar->addAction(command(u"ConfigBtn"_s, u"Dorvex &Configuration..."_s, u"Dorvex Configuration"_s,
                            int(Button::Configuration), false));
     bar->addSeparator();
-    bar->addAction(command(u"UserBtn"_s, u"User Configuration"_s, u"User Configuration"_s,
-                           int(Button::UserOptions), false));
+    QAction* user = command(u"UserBtn"_s, u"User Configuration"_s, u"User Configuration"_s,
+                            int(Button::UserOptions), true);
+    connect(user, &QAction::triggered, this, &TFaxForm::UserBtnClick);
+    bar->addAction(user);
     bar->addSeparator();
     bar->addAction(command(u"PurgeBtn"_s, u"Pur&ge Deleted Faxes"_s, u"Purge Deleted Faxes"_s,
                            int(Button::PurgeEmpty), false));

@@ -36,3 +36,15 @@ QString QtFileDialogs::saveFileName(const SaveRequest& request)
         return name;
     }
 }
+
+QString QtFileDialogs::openFileName(const OpenRequest& request)
+{
+    QFileDialog dialog(m_parent ? m_parent.data() : QApplication::activeWindow(), request.title,
+                       request.folder, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}

@@ -9,6 +9,7 @@ class MessageBoxes;
 
 // File dialogs on QFileDialog. A save dialog has no file-type filter and no
 // default extension, and offers no read-only box (Qt's dialog has none).
+// An open dialog offers only existing files.
 // Confirmations go through the message boxes: answering No to overwriting
 // or creating a file shows the dialog again.
 class QtFileDialogs : public FileDialogs
@@ -19,6 +20,7 @@ public:
     void setParentWidget(QWidget* parent) { m_parent = parent; }
 
     QString saveFileName(const SaveRequest& request) override;
+    QString openFileName(const OpenRequest& request) override;
 
 private:
     MessageBoxes& m_boxes;
