@@ -74,8 +74,8 @@ void AutoRouteEditor::load()
             m_types = NameList::lines(cf.text(u"FTYPE"_s));
         }
     }
-    m_gHold = onOffer(m_db, u"FAXGRP"_s, u"GROUP"_s, excludedGroups, noGroupsText(), m_groupsEnabled);
-    m_uHold = onOffer(m_db, u"FAXUSR"_s, u"USER"_s, excludedUsers, noUsersText(), m_usersEnabled);
+    GHold = onOffer(m_db, u"FAXGRP"_s, u"GROUP"_s, excludedGroups, noGroupsText(), m_groupsEnabled);
+    UHold = onOffer(m_db, u"FAXUSR"_s, u"USER"_s, excludedUsers, noUsersText(), m_usersEnabled);
 
     m_ar.open();
     m_ar.selectTag(u"REMOTEID"_s);
@@ -140,12 +140,12 @@ void AutoRouteEditor::showRecord()
     m_userOut = shown ? sorted(NameList::lines(m_ar.text(u"USERS"_s))) : QStringList();
     // A target no longer on offer still shows as chosen.
     m_groupIn.clear();
-    for (const QString& name : std::as_const(m_gHold)) {
+    for (const QString& name : std::as_const(GHold)) {
         if (!NameList::contains(m_groupOut, name))
             m_groupIn << name;
     }
     m_userIn.clear();
-    for (const QString& name : std::as_const(m_uHold)) {
+    for (const QString& name : std::as_const(UHold)) {
         if (!NameList::contains(m_userOut, name))
             m_userIn << name;
     }
@@ -245,8 +245,8 @@ void AutoRouteEditor::newRule()
         return;
     m_groupOut.clear();
     m_userOut.clear();
-    m_groupIn = m_gHold;
-    m_userIn = m_uHold;
+    m_groupIn = GHold;
+    m_userIn = UHold;
     setNewEntry(true);
     Q_EMIT recordShown();
 }

@@ -115,8 +115,10 @@ private:
     Table m_ar;
     Table m_mirror;
     QStringList m_types;
-    QStringList m_gHold;
-    QStringList m_uHold;
+    // The full lists of groups and users on offer, built once by load();
+    // named after the dialog's hidden lists.
+    QStringList GHold;
+    QStringList UHold;
     QStringList m_groupIn;
     QStringList m_groupOut;
     QStringList m_userIn;

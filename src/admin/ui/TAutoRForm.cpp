@@ -178,9 +178,9 @@ void TAutoRForm::buildWindow()
     const int pairLeft = kEdgeWidth + 4 + 196 + 4;
     const int pairWidth = kWidth - pairLeft - 4;
     const int pairHeight = (boxHeight - 2) / 2;
-    m_groupsBox = buildPair(u"Groups:"_s, u"Group"_s, m_groupIn, m_groupOut);
+    m_groupsBox = buildPair(u"Groups:"_s, u"Group"_s, GroupIn, GroupOut);
     m_groupsBox->setGeometry(pairLeft, top, pairWidth, pairHeight);
-    m_usersBox = buildPair(u"Users:"_s, u"User"_s, m_userIn, m_userOut);
+    m_usersBox = buildPair(u"Users:"_s, u"User"_s, UserIn, UserOut);
     m_usersBox->setGeometry(pairLeft, top + pairHeight + 2, pairWidth, pairHeight);
 
     const struct
@@ -207,16 +207,16 @@ void TAutoRForm::buildWindow()
         button->setGeometry(8 + 150 + 12, 30 + b.row * 20, 46, 18);
         connect(button, &QPushButton::clicked, this, b.slot);
     }
-    connect(m_groupIn, &QListWidget::itemDoubleClicked, this, &TAutoRForm::To1BtnClick);
-    connect(m_groupOut, &QListWidget::itemDoubleClicked, this, &TAutoRForm::From1BtnClick);
-    connect(m_userIn, &QListWidget::itemDoubleClicked, this, &TAutoRForm::To2BtnClick);
-    connect(m_userOut, &QListWidget::itemDoubleClicked, this, &TAutoRForm::From2BtnClick);
+    connect(GroupIn, &QListWidget::itemDoubleClicked, this, &TAutoRForm::To1BtnClick);
+    connect(GroupOut, &QListWidget::itemDoubleClicked, this, &TAutoRForm::From1BtnClick);
+    connect(UserIn, &QListWidget::itemDoubleClicked, this, &TAutoRForm::To2BtnClick);
+    connect(UserOut, &QListWidget::itemDoubleClicked, this, &TAutoRForm::From2BtnClick);
 
     // The tab order: the edits, then the lists on offer.
     setTabOrder(m_remoteId, m_climat);
     setTabOrder(m_climat, m_type);
-    setTabOrder(m_type, m_groupIn);
-    setTabOrder(m_groupIn, m_userIn);
+    setTabOrder(m_type, GroupIn);
+    setTabOrder(GroupIn, UserIn);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -240,10 +240,10 @@ void TAutoRForm::showRecord()
     const QString type = m_editor.type();
     m_type->setCurrentIndex(m_type->findText(type));
     m_type->setPlaceholderText(m_type->currentIndex() < 0 ? type : QString());
-    fill(m_groupIn, m_editor.groupIn(), rowOf(m_groupIn));
-    fill(m_groupOut, m_editor.groupOut(), rowOf(m_groupOut));
-    fill(m_userIn, m_editor.userIn(), rowOf(m_userIn));
-    fill(m_userOut, m_editor.userOut(), rowOf(m_userOut));
+    fill(GroupIn, m_editor.groupIn(), rowOf(GroupIn));
+    fill(GroupOut, m_editor.groupOut(), rowOf(GroupOut));
+    fill(UserIn, m_editor.userIn(), rowOf(UserIn));
+    fill(UserOut, m_editor.userOut(), rowOf(UserOut));
     const bool record = m_editor.hasRecord();
     for (QWidget* edit : std::initializer_list<QWidget*>{m_remoteId, m_climat, m_type})
         edit->setEnabled(record);
@@ -300,13 +300,13 @@ void TAutoRForm::ExitBtnClick()
 
 void TAutoRForm::To1BtnClick()
 {
-    if (QListWidgetItem* item = m_groupIn->currentItem())
+    if (QListWidgetItem* item = GroupIn->currentItem())
         m_editor.selectGroup(item->text());
 }
 
 void TAutoRForm::From1BtnClick()
 {
-    if (QListWidgetItem* item = m_groupOut->currentItem())
+    if (QListWidgetItem* item = GroupOut->currentItem())
         m_editor.deselectGroup(item->text());
 }
 
@@ -317,13 +317,13 @@ void TAutoRForm::Clear1BtnClick()
 
 void TAutoRForm::To2BtnClick()
 {
-    if (QListWidgetItem* item = m_userIn->currentItem())
+    if (QListWidgetItem* item = UserIn->currentItem())
         m_editor.selectUser(item->text());
 }
 
 void TAutoRForm::From2BtnClick()
 {
-    if (QListWidgetItem* item = m_userOut->currentItem())
+    if (QListWidgetItem* item = UserOut->currentItem())
         m_editor.deselectUser(item->text());
 }
 
@@ -337,11 +337,11 @@ bool TAutoRForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_groupIn) {
+            if (watched == GroupIn) {
                 To1BtnClick();
                 return true;
             }
-            if (watched == m_userIn) {
+            if (watched == UserIn) {
                 To2BtnClick();
                 return true;
             }

@@ -67,8 +67,8 @@ private:
     QComboBox* m_type = nullptr;
     QGroupBox* m_groupsBox = nullptr;
     QGroupBox* m_usersBox = nullptr;
-    QListWidget* m_groupIn = nullptr;
-    QListWidget* m_groupOut = nullptr;
-    QListWidget* m_userIn = nullptr;
-    QListWidget* m_userOut = nullptr;
+    QListWidget* GroupIn = nullptr;
+    QListWidget* GroupOut = nullptr;
+    QListWidget* UserIn = nullptr;
+    QListWidget* UserOut = nullptr;
 };

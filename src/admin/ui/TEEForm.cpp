@@ -109,9 +109,9 @@ void TEEForm::buildWindow()
     m_status->setFrame(false); // flat, without border
     m_status->addItems({PersonnelEditor::inOfficeText(), PersonnelEditor::outOfOfficeText()});
     m_status->setToolTip(u"Is User In Or Out Of Office?"_s);
-    m_status->setGeometry(10, 136, 150, 22);
-    m_local = label(u"LocalLabel"_s, PersonnelEditor::localText(), 172, 130, 300);
-    m_email = label(u"Email"_s, PersonnelEditor::emailText(), 172, 148, 300);
+    m_status->setGeometry(10, 136, 134, 22);
+    m_local = label(u"LocalLabel"_s, PersonnelEditor::localText(), 150, 130, 322);
+    m_email = label(u"Email"_s, PersonnelEditor::emailText(), 150, 148, 322);
     m_email->hide();
 
     connect(m_remote, &QLineEdit::textEdited, &m_editor, &PersonnelEditor::setRemote);
