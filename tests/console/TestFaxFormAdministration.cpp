@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QToolBar>
 
@@ -123,6 +125,37 @@ private Q_SLOTS:
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(m_f.boxes.calls.isEmpty());
         QCoreApplication::processEvents();
+    }
+
+    // A dialog that cannot be made (its table gone) ends in the general
+    // error report, and the list is free again.
+    void openingFails_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("ZidaVovadodi without FAXAR") << u"AutoRouteBtn"_s << u"FAXAR"_s;
+        QTest::newRow("personnel without FAXEE") << u"PersonnelBtn"_s << u"FAXEE"_s;
+    }
+    void openingFails()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, table);
+        setAutoRoute(true);
+        auto form = m_f.makeForm();
+        QVERIFY(form->started());
+        {
+            QSqlDatabase raw = m_f.t->rawConnection(u"raw"_s);
+            QVERIFY(QSqlQuery(raw).exec(u"DROP TABLE \"%1\""_s.arg(table)));
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(u"raw"_s);
+        item(form.get(), u"tool bar"_s, command, QString())->trigger();
+        const QStringList errors = m_f.boxes.texts(MessageBoxes::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(table), qPrintable(errors.first()));
+        QVERIFY(!form->refreshFlags().listBusy);
+        QCOMPARE(form->statusText(), QString());
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void zidaVovadodiHint()
