@@ -55,16 +55,19 @@ void populate(Database& db, qint64 records)
 {
     const bool pg = db.isPostgres();
     const QString n = QString::number(records);
-    const QString series = pg ? u"generate_series(1, %1) AS s(i)"_s.arg(n)
-                              : u"(WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
-                                "SELECT i FROM c) AS s"_s.arg(n);
+    const QString series =
+        pg ? u"generate_series(1, %1) AS s(i)"_s.arg(n)
+           : u"(WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < %1) "
+             "SELECT i FROM c) AS s"_s.arg(n);
     const QString cat = pg ? u"::text"_s : QString();
     db.transaction([&] {
-        BenchData::exec(db, u"INSERT INTO \"FAXEE\" (\"SHORTN\", \"STATUS\", \"REMOTE\") SELECT 'U' || (100000 + %1 + 1 - i)%2, "
+        BenchData::exec(db, u"INSERT INTO \"FAXEE\" (\"SHORTN\", \"STATUS\", \"REMOTE\") SELECT 'U' || "
+                            u"(100000 + %1 + 1 - i)%2, "
                             "'I', 'user' || i%2 || '@example.com' FROM %3"_s.arg(n, cat, series));
-        BenchData::exec(db, u"INSERT INTO \"FAXAR\" (\"REMOTEID\", \"CLIMAT\", \"USERS\", \"GROUPS\") SELECT "
-                            "'+1 ' || (100000 + %1 + 1 - i)%2, 'C-' || i%2, 'U100001' || %4, '' "
-                            "FROM %3"_s.arg(n, cat, series, pg ? u"chr(13) || chr(10)"_s : u"char(13, 10)"_s));
+        BenchData::exec(db,
+                        u"INSERT INTO \"FAXAR\" (\"REMOTEID\", \"CLIMAT\", \"USERS\", \"GROUPS\") SELECT "
+                        "'+1 ' || (100000 + %1 + 1 - i)%2, 'C-' || i%2, 'U100001' || %4, '' "
+                        "FROM %3"_s.arg(n, cat, series, pg ? u"chr(13) || chr(10)"_s : u"char(13, 10)"_s));
     });
     BenchData::exec(db, u"ANALYZE"_s);
 }
@@ -105,9 +108,8 @@ void measure(Database& db, const QString& alias, const QString& tag, const QStri
         m.setCapacity(kRows);
         m.start(0);
         int key = 0;
-        row(u"  one key typed: a seek and the window read from it"_s, bestMs(runs, [&] {
-                m.search(typed.left(1 + (key++ % typed.size())));
-            }));
+        row(u"  one key typed: a seek and the window read from it"_s,
+            bestMs(runs, [&] { m.search(typed.left(1 + (key++ % typed.size()))); }));
         row(u"  Page Down"_s, bestMs(runs, [&] { m.moveCurrent(kRows); }));
     }
 
@@ -126,9 +128,10 @@ void measure(Database& db, const QString& alias, const QString& tag, const QStri
         }));
 
     // Beside: the same window by hand-made SQL, and every key read.
-    const QString sql = u"SELECT \"RECNO_\", \"%1\" FROM \"%2\" WHERE \"DELMARK_\" = 0 AND \"%1\" >= ? ORDER BY \"%1\", "
-                        "\"RECNO_\" LIMIT %3"_s.arg(field, alias)
-                            .arg(kRows);
+    const QString sql =
+        u"SELECT \"RECNO_\", \"%1\" FROM \"%2\" WHERE \"DELMARK_\" = 0 AND \"%1\" >= ? ORDER BY \"%1\", "
+        "\"RECNO_\" LIMIT %3"_s.arg(field, alias)
+            .arg(kRows);
     row(u"  bare: one window by hand-made SQL"_s, bestMs(runs, [&] {
             QSqlQuery q(db.connection());
             q.prepare(sql);
@@ -140,7 +143,8 @@ void measure(Database& db, const QString& alias, const QString& tag, const QStri
     row(u"  beside: every key of the table read into memory"_s, bestMs(std::min(runs, 3), [&] {
             QSqlQuery q(db.connection());
             q.setForwardOnly(true);
-            q.exec(u"SELECT \"RECNO_\", \"%1\" FROM \"%2\" WHERE \"DELMARK_\" = 0 ORDER BY \"%1\""_s.arg(field, alias));
+            q.exec(u"SELECT \"RECNO_\", \"%1\" FROM \"%2\" WHERE \"DELMARK_\" = 0 ORDER BY \"%1\""_s.arg(
+                field, alias));
             QStringList keys;
             while (q.next())
                 keys << q.value(1).toString();

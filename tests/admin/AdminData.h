@@ -47,12 +47,18 @@ public:
             t.post();
         }
     }
-    void addUsers(const QStringList& logins) { addNames(QStringLiteral("FAXUSR"), QStringLiteral("USER"), logins); }
-    void addGroups(const QStringList& groups) { addNames(QStringLiteral("FAXGRP"), QStringLiteral("GROUP"), groups); }
+    void addUsers(const QStringList& logins)
+    {
+        addNames(QStringLiteral("FAXUSR"), QStringLiteral("USER"), logins);
+    }
+    void addGroups(const QStringList& groups)
+    {
+        addNames(QStringLiteral("FAXGRP"), QStringLiteral("GROUP"), groups);
+    }
 
     // Returns the record number.
-    qint64 addRule(const QString& remoteId, const QString& climat, const QString& type, const QStringList& users,
-                   const QStringList& groups)
+    qint64 addRule(const QString& remoteId, const QString& climat, const QString& type,
+                   const QStringList& users, const QStringList& groups)
     {
         Table t(m_t.db(), QStringLiteral("FAXAR"));
         t.open();
@@ -105,7 +111,9 @@ public:
         QSqlQuery q(m_raw);
         if (TestDb::usePostgres())
             return q.exec(QStringLiteral("BEGIN")) &&
-                   q.exec(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"RECNO_\" = %2 FOR UPDATE").arg(alias).arg(recno));
+                   q.exec(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"RECNO_\" = %2 FOR UPDATE")
+                              .arg(alias)
+                              .arg(recno));
         return q.exec(QStringLiteral("BEGIN IMMEDIATE"));
     }
     void release()

@@ -94,9 +94,10 @@ private Q_SLOTS:
         QStringList tools;
         for (QAction* a : child<QToolBar>(f.get(), u"ToolBar"_s)->actions())
             tools << (a->isSeparator() ? u"|"_s : a->objectName() + u' ' + a->toolTip());
-        QCOMPARE(tools, (QStringList{u"FirstBtn First record"_s, u"PriorBtn Prior record"_s, u"NextBtn Next record"_s,
-                                     u"LastBtn Last record"_s, u"|"_s, u"FindBtn Find"_s, u"NewBtn New"_s,
-                                     u"DeleteBtn Delete"_s, u"SaveBtn Save"_s, u"ExitBtn Exit"_s}));
+        QCOMPARE(tools,
+                 (QStringList{u"FirstBtn First record"_s, u"PriorBtn Prior record"_s,
+                              u"NextBtn Next record"_s, u"LastBtn Last record"_s, u"|"_s, u"FindBtn Find"_s,
+                              u"NewBtn New"_s, u"DeleteBtn Delete"_s, u"SaveBtn Save"_s, u"ExitBtn Exit"_s}));
     }
 
     void controls_data()
@@ -112,9 +113,10 @@ private Q_SLOTS:
         QTest::newRow("fax type label") << u"TypeLabel"_s << u"Fax Type"_s << QString();
         QTest::newRow("remote id") << u"RemoteIDEdit"_s << u"ACME FAX"_s
                                    << u"The Remote ID to associated with this AutoRoute record"_s;
-        QTest::newRow("client/matter") << u"ClimatEdit"_s << u"ACME-1"_s
-                                       << u"Client/Matter associated with this AutoRoute record"_s;
-        QTest::newRow("fax type") << u"TypeCombo"_s << u"Invoice"_s << u"Fax Type associated with this AutoRoute record"_s;
+        QTest::newRow("client/matter")
+            << u"ClimatEdit"_s << u"ACME-1"_s << u"Client/Matter associated with this AutoRoute record"_s;
+        QTest::newRow("fax type") << u"TypeCombo"_s << u"Invoice"_s
+                                  << u"Fax Type associated with this AutoRoute record"_s;
         QTest::newRow("groups on offer") << u"GroupInLabel"_s << u"Available"_s << QString();
         QTest::newRow("groups chosen") << u"GroupOutLabel"_s << u"ZidaVovadodi To:"_s << QString();
         QTest::newRow("users on offer") << u"UserInLabel"_s << u"Available"_s << QString();
@@ -237,13 +239,15 @@ private Q_SLOTS:
         auto f = makeForm();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         action(f.get(), u"NewBtn"_s)->trigger();
-        for (const QString& name : {u"FirstBtn"_s, u"PriorBtn"_s, u"NextBtn"_s, u"LastBtn"_s, u"NewBtn"_s, u"FindBtn"_s})
+        for (const QString& name :
+             {u"FirstBtn"_s, u"PriorBtn"_s, u"NextBtn"_s, u"LastBtn"_s, u"NewBtn"_s, u"FindBtn"_s})
             QVERIFY2(!action(f.get(), name)->isEnabled(), qPrintable(name));
         QVERIFY(action(f.get(), u"SaveBtn"_s)->isEnabled());
         auto* remote = child<QLineEdit>(f.get(), u"RemoteIDEdit"_s);
         QCOMPARE(QApplication::focusWidget(), remote);
         QCOMPARE(remote->text(), QString());
-        QCOMPARE(entries(child<QListWidget>(f.get(), u"GroupIn"_s)), (QStringList{u"ACCOUNTING"_s, u"SALES"_s}));
+        QCOMPARE(entries(child<QListWidget>(f.get(), u"GroupIn"_s)),
+                 (QStringList{u"ACCOUNTING"_s, u"SALES"_s}));
         QTest::keyClicks(remote, u"BETA 7"_s);
         QTest::keyClicks(child<QLineEdit>(f.get(), u"ClimatEdit"_s), u"beta-7"_s);
         QCOMPARE(child<QLineEdit>(f.get(), u"ClimatEdit"_s)->text(), u"BETA-7"_s);
@@ -252,11 +256,13 @@ private Q_SLOTS:
         QTest::keyClick(type, Qt::Key_Down);
         QCOMPARE(type->currentText(), u"Invoice"_s);
         action(f.get(), u"SaveBtn"_s)->trigger();
-        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation), QStringList{AutoRouteEditor::saveQuestion()});
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation),
+                 QStringList{AutoRouteEditor::saveQuestion()});
         for (const QString& name : {u"FirstBtn"_s, u"NextBtn"_s, u"NewBtn"_s, u"FindBtn"_s})
             QVERIFY(action(f.get(), name)->isEnabled());
-        QCOMPARE(m_data->stored(u"FAXAR"_s, u"REMOTEID"_s, {u"REMOTEID"_s, u"CLIMAT"_s, u"TYPE"_s}),
-                 (QStringList{u"ACME FAX|ACME-1|Invoice"_s, u"BETA 7|BETA-7|Invoice"_s, u"ZULU 1||Old type"_s}));
+        QCOMPARE(
+            m_data->stored(u"FAXAR"_s, u"REMOTEID"_s, {u"REMOTEID"_s, u"CLIMAT"_s, u"TYPE"_s}),
+            (QStringList{u"ACME FAX|ACME-1|Invoice"_s, u"BETA 7|BETA-7|Invoice"_s, u"ZULU 1||Old type"_s}));
     }
 
     // Find: the lookup dialog on the rules in Remote ID order, from the
@@ -308,7 +314,8 @@ private Q_SLOTS:
         m_boxes.answers = {MessageBoxes::Answer::Yes};
         action(f.get(), u"DeleteBtn"_s)->trigger();
         QCOMPARE(m_sound.defaultBeeps, 1);
-        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation), QStringList{AutoRouteEditor::deleteQuestion()});
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation),
+                 QStringList{AutoRouteEditor::deleteQuestion()});
         QCOMPARE(child<QLineEdit>(f.get(), u"RemoteIDEdit"_s)->text(), u"ZULU 1"_s);
         QCOMPARE(stored(u"REMOTEID"_s), QStringList{u"ZULU 1"_s});
     }
@@ -323,7 +330,8 @@ private Q_SLOTS:
         QTest::keyClicks(climat, u"x-2"_s);
         m_boxes.answers = {MessageBoxes::Answer::No};
         action(f.get(), u"NextBtn"_s)->trigger();
-        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation), QStringList{AutoRouteEditor::saveQuestion()});
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation),
+                 QStringList{AutoRouteEditor::saveQuestion()});
         QCOMPARE(climat->text(), u"ACME-1"_s);
         QCOMPARE(child<QLineEdit>(f.get(), u"RemoteIDEdit"_s)->text(), u"ACME FAX"_s);
         QCOMPARE(stored(u"CLIMAT"_s).first(), u"ACME-1"_s);

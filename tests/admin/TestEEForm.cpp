@@ -94,9 +94,9 @@ private Q_SLOTS:
         QStringList tools;
         for (QAction* a : child<QToolBar>(f.get(), u"ToolBar"_s)->actions())
             tools << (a->isSeparator() ? u"|"_s : a->objectName() + u' ' + a->toolTip());
-        QCOMPARE(tools, (QStringList{u"FirstBtn First record"_s, u"PriorBtn Prior record"_s, u"NextBtn Next record"_s,
-                                     u"LastBtn Last record"_s, u"|"_s, u"FindBtn Find"_s, u"SaveBtn Save"_s,
-                                     u"ExitBtn Exit"_s}));
+        QCOMPARE(tools, (QStringList{u"FirstBtn First record"_s, u"PriorBtn Prior record"_s,
+                                     u"NextBtn Next record"_s, u"LastBtn Last record"_s, u"|"_s,
+                                     u"FindBtn Find"_s, u"SaveBtn Save"_s, u"ExitBtn Exit"_s}));
         QCOMPARE(child<QGroupBox>(f.get(), u"PersonnelBox"_s)->title(), u"Personnel Check-In/Check-Out"_s);
     }
 
@@ -107,10 +107,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hint");
         QTest::newRow("login label") << u"LoginLabel"_s << u"Login Name:"_s << QString();
         QTest::newRow("login") << u"LoginName"_s << u"ADAMS"_s << QString();
-        QTest::newRow("address label") << u"RemoteLabel"_s << u"E-Mail Address (jdoe@example.com):"_s << QString();
-        QTest::newRow("address") << u"RemoteEdit"_s << u"adams@example.com"_s << u"User's Internet E-Mail Address"_s;
+        QTest::newRow("address label")
+            << u"RemoteLabel"_s << u"E-Mail Address (jdoe@example.com):"_s << QString();
+        QTest::newRow("address") << u"RemoteEdit"_s << u"adams@example.com"_s
+                                 << u"User's Internet E-Mail Address"_s;
         QTest::newRow("status label") << u"StatusLabel"_s << u"Status:"_s << QString();
-        QTest::newRow("status") << u"StatusCombo"_s << u"In the Office"_s << u"Is User In Or Out Of Office?"_s;
+        QTest::newRow("status") << u"StatusCombo"_s << u"In the Office"_s
+                                << u"Is User In Or Out Of Office?"_s;
         QTest::newRow("local note") << u"LocalLabel"_s << u"Faxes will be dispatched to this user locally."_s
                                     << QString();
     }
@@ -180,7 +183,8 @@ private Q_SLOTS:
         QCOMPARE(remote->text(), u"adams@example.com"_s);
         action(f.get(), u"ExitBtn"_s)->trigger();
         QVERIFY(!f->isVisible());
-        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation), QStringList{PersonnelEditor::saveQuestion()});
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation),
+                 QStringList{PersonnelEditor::saveQuestion()});
         QCOMPARE(stored().first(), u"ADAMS|I|adams@example.com"_s);
     }
 
@@ -205,7 +209,8 @@ private Q_SLOTS:
         };
         close();
         QVERIFY(f->isVisible());
-        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation), QStringList{PersonnelEditor::saveQuestion()});
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation),
+                 QStringList{PersonnelEditor::saveQuestion()});
         QCOMPARE(stored().first(), u"ADAMS|O|adams@example.com"_s);
         close();
         QVERIFY(!f->isVisible());
@@ -216,7 +221,8 @@ private Q_SLOTS:
     {
         auto f = makeForm();
         action(f.get(), u"SaveBtn"_s)->trigger();
-        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation), QStringList{PersonnelEditor::saveQuestion()});
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Confirmation),
+                 QStringList{PersonnelEditor::saveQuestion()});
     }
 
     // Find: the typed text becomes upper case and finds the login.
@@ -232,7 +238,10 @@ private Q_SLOTS:
             if (!dlg)
                 return;
             caption = dlg->windowTitle();
-            title = dlg->findChild<QTableView*>(u"LookupGrid"_s)->model()->headerData(0, Qt::Horizontal).toString();
+            title = dlg->findChild<QTableView*>(u"LookupGrid"_s)
+                        ->model()
+                        ->headerData(0, Qt::Horizontal)
+                        .toString();
             auto* search = dlg->findChild<QLineEdit*>(u"SearchEdit"_s);
             QTest::keyClicks(search, u"ca"_s);
             typed = search->text();

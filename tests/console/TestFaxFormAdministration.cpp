@@ -72,7 +72,8 @@ private Q_SLOTS:
         const QString ee = u"Dorvex Personnel Check-In/Check-Out"_s;
         for (const QString& where : {u"tool bar"_s, u"Fax menu"_s, u"shortcut menu"_s}) {
             const bool shortcut = where == u"shortcut menu"_s;
-            const QString zvText = shortcut ? u"ZidaVovadodi Configuration..."_s : u"&ZidaVovadodi Configuration..."_s;
+            const QString zvText =
+                shortcut ? u"ZidaVovadodi Configuration..."_s : u"&ZidaVovadodi Configuration..."_s;
             const QString eeText = shortcut ? u"Personnel Database..."_s : u"Personnel &Database..."_s;
             QTest::addRow("ZidaVovadodi from the %s, AUTOROUTE on", qPrintable(where))
                 << where << u"AutoRouteBtn"_s << zvText << true << zv;
@@ -165,7 +166,8 @@ private Q_SLOTS:
         QAction* a = item(form.get(), u"tool bar"_s, u"AutoRouteBtn"_s, QString());
         QVERIFY(a);
         QCOMPARE(a->toolTip(), u"ZidaVovadodi Configuration"_s);
-        QCOMPARE(item(form.get(), u"tool bar"_s, u"PersonnelBtn"_s, QString())->toolTip(), u"Personnel Database"_s);
+        QCOMPARE(item(form.get(), u"tool bar"_s, u"PersonnelBtn"_s, QString())->toolTip(),
+                 u"Personnel Database"_s);
     }
 };
 

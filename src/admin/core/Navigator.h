@@ -3,7 +3,13 @@
 #include "Table.h"
 
 // The four buttons of a record navigator over a table object.
-enum class NavigatorMove { First, Prior, Next, Last };
+enum class NavigatorMove
+{
+    First,
+    Prior,
+    Next,
+    Last
+};
 
 // Moves the table object as a record navigator does: Next on the last
 // record stays there (the table object itself steps past it, onto no

@@ -33,7 +33,10 @@ public:
     static QString inOfficeText() { return QStringLiteral("In the Office"); }
     static QString outOfOfficeText() { return QStringLiteral("Out of the Office"); }
     static QString localText() { return QStringLiteral("Faxes will be dispatched to this user locally."); }
-    static QString emailText() { return QStringLiteral("Faxes will also be sent to this user's email address."); }
+    static QString emailText()
+    {
+        return QStringLiteral("Faxes will also be sent to this user's email address.");
+    }
     // The drop-down's text for a stored status, and back; other values
     // have no text, and no text stores nothing.
     static QString statusText(const QString& status);

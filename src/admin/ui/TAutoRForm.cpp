@@ -7,12 +7,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QToolBar>
 #include <QValidator>
@@ -173,7 +173,8 @@ void TAutoRForm::buildWindow()
     m_type->setGeometry(8, 122, 180, 22);
     connect(m_remoteId, &QLineEdit::textEdited, &m_editor, &AutoRouteEditor::setRemoteId);
     connect(m_climat, &QLineEdit::textEdited, &m_editor, &AutoRouteEditor::setClimat);
-    connect(m_type, &QComboBox::activated, this, [this](int index) { m_editor.setType(m_type->itemText(index)); });
+    connect(m_type, &QComboBox::activated, this,
+            [this](int index) { m_editor.setType(m_type->itemText(index)); });
 
     const int pairLeft = kEdgeWidth + 4 + 196 + 4;
     const int pairWidth = kWidth - pairLeft - 4;

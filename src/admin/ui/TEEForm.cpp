@@ -5,13 +5,13 @@
 #include "VerticalLabel.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QToolBar>
 
@@ -150,9 +150,8 @@ void TEEForm::NavigatorClick(NavigatorMove move)
 void TEEForm::FindBtnClick()
 {
     const std::unique_ptr<Table> cursor = m_editor.openFindCursor();
-    const qint64 chosen =
-        TLookupDlg::choose(*cursor, LookupColumn{u"SHORTN"_s, u"User Name"_s, 15, true},
-                           u"Find Personnel Record"_s, 0, this);
+    const qint64 chosen = TLookupDlg::choose(*cursor, LookupColumn{u"SHORTN"_s, u"User Name"_s, 15, true},
+                                             u"Find Personnel Record"_s, 0, this);
     if (chosen)
         m_editor.goToFound(chosen);
 }

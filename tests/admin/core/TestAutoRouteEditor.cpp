@@ -30,8 +30,8 @@ private:
 
     const QStringList fields{u"REMOTEID"_s, u"CLIMAT"_s, u"TYPE"_s, u"USERS"_s, u"GROUPS"_s};
     QStringList stored() { return m_data->stored(u"FAXAR"_s, u"REMOTEID"_s, fields); }
-    static QString row(const QString& id, const QString& climat, const QString& type, const QStringList& users,
-                       const QStringList& groups)
+    static QString row(const QString& id, const QString& climat, const QString& type,
+                       const QStringList& users, const QStringList& groups)
     {
         return QStringList{id, climat, type, AdminData::crlf(users), AdminData::crlf(groups)}.join(u'|');
     }
@@ -60,7 +60,8 @@ private Q_SLOTS:
         m_data->addGroups({u"SALES"_s, u"ACCOUNTING"_s, u"NIGHT"_s, u"SALES"_s});
         m_data->addUsers({u"CAROL"_s, u"ANN"_s, u"DAVE"_s, u"BOB"_s});
         m_acme = m_data->addRule(u"ACME FAX"_s, u"ACME-1"_s, u"Invoice"_s, {u"ANN"_s}, {u"SALES"_s});
-        m_zulu = m_data->addRule(u"ZULU 1"_s, u"Z-9"_s, u"Legal"_s, {u"DAVE"_s, u"GONE"_s}, {u"NIGHT"_s, u"SALES"_s});
+        m_zulu = m_data->addRule(u"ZULU 1"_s, u"Z-9"_s, u"Legal"_s, {u"DAVE"_s, u"GONE"_s},
+                                 {u"NIGHT"_s, u"SALES"_s});
     }
     void cleanup()
     {
@@ -105,8 +106,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("groups");
         QTest::addColumn<QStringList>("excludedGroups");
         QTest::newRow("no group at all") << QStringList() << QStringList();
-        QTest::newRow("every group excluded") << QStringList{u"SALES"_s, u"NIGHT"_s}
-                                              << QStringList{u"sales"_s, u"NIGHT"_s};
+        QTest::newRow("every group excluded")
+            << QStringList{u"SALES"_s, u"NIGHT"_s} << QStringList{u"sales"_s, u"NIGHT"_s};
     }
     void nothingOnOffer()
     {
@@ -143,15 +144,18 @@ private Q_SLOTS:
         QTest::newRow("the whole Remote ID of a rule is refused")
             << u"ACME FAX"_s << false << u"ACME FAX"_s << QStringList{refused};
         QTest::newRow("the same with a trailing blank, as it would be stored, is refused")
-            << u"ACME FAX "_s << false << u"ACME FAX"_s << QStringList{AutoRouteEditor::duplicateText(u"ACME FAX"_s)};
+            << u"ACME FAX "_s << false << u"ACME FAX"_s
+            << QStringList{AutoRouteEditor::duplicateText(u"ACME FAX"_s)};
         QTest::newRow("the second rule's id is refused, showing that rule")
-            << u"ZULU 1"_s << false << u"ZULU 1"_s << QStringList{AutoRouteEditor::duplicateText(u"ZULU 1"_s)};
+            << u"ZULU 1"_s << false << u"ZULU 1"_s
+            << QStringList{AutoRouteEditor::duplicateText(u"ZULU 1"_s)};
         QTest::newRow("the beginning of a rule's id is another sender")
             << u"ACME"_s << true << u"ACME"_s << QStringList();
         QTest::newRow("a rule's id with more after it is another sender")
             << u"ACME FAX 2"_s << true << u"ACME FAX 2"_s << QStringList();
         QTest::newRow("letter case counts") << u"acme fax"_s << true << u"acme fax"_s << QStringList();
-        QTest::newRow("empty: dropped without a message") << QString() << false << u"ACME FAX"_s << QStringList();
+        QTest::newRow("empty: dropped without a message")
+            << QString() << false << u"ACME FAX"_s << QStringList();
         QTest::newRow("blanks only: dropped without a message")
             << u"   "_s << false << u"ACME FAX"_s << QStringList();
     }
@@ -193,7 +197,8 @@ private Q_SLOTS:
         QCOMPARE(stored(), expected);
         // The lists show the record on display.
         if (!saved)
-            QCOMPARE(e->userOut(), shownAfter == u"ZULU 1"_s ? (QStringList{u"DAVE"_s, u"GONE"_s}) : QStringList{u"ANN"_s});
+            QCOMPARE(e->userOut(),
+                     shownAfter == u"ZULU 1"_s ? (QStringList{u"DAVE"_s, u"GONE"_s}) : QStringList{u"ANN"_s});
     }
 
     void newRuleAnsweredNo()
@@ -333,7 +338,8 @@ private Q_SLOTS:
         QCOMPARE(m_boxes.texts(Kind::Confirmation), QStringList{AutoRouteEditor::saveQuestion()});
         QStringList expected = storedAtStart();
         if (answer == Answer::Yes)
-            expected[1] = row(u"ZULU 1"_s, u"Z-9"_s, u"Invoice"_s, {u"ANN"_s, u"DAVE"_s}, {u"NIGHT"_s, u"SALES"_s});
+            expected[1] =
+                row(u"ZULU 1"_s, u"Z-9"_s, u"Invoice"_s, {u"ANN"_s, u"DAVE"_s}, {u"NIGHT"_s, u"SALES"_s});
         QCOMPARE(stored(), expected);
         QCOMPARE(e->remoteId(), u"ZULU 1"_s);
         QCOMPARE(e->type(), answer == Answer::Yes ? u"Invoice"_s : u"Legal"_s);
@@ -406,8 +412,7 @@ private Q_SLOTS:
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<QString>("shownAfter");
         QTest::addColumn<QString>("storedClimat");
-        QTest::newRow("Yes: written, then the found record")
-            << Answer::Yes << u"ZULU 1"_s << u"FOUND"_s;
+        QTest::newRow("Yes: written, then the found record") << Answer::Yes << u"ZULU 1"_s << u"FOUND"_s;
         QTest::newRow("No: dropped, no move") << Answer::No << u"ACME FAX"_s << u"ACME-1"_s;
     }
     void findMovesThroughTheQuestion()

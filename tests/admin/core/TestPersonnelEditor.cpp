@@ -118,8 +118,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QString>("storedStatus");
         QTest::newRow("unchanged: closes") << false << Answer::Yes << true << u"I"_s;
-        QTest::newRow("changed status, Yes: written, stays open this time") << true << Answer::Yes << false << u"O"_s;
-        QTest::newRow("changed status, No: dropped, stays open this time") << true << Answer::No << false << u"I"_s;
+        QTest::newRow("changed status, Yes: written, stays open this time")
+            << true << Answer::Yes << false << u"O"_s;
+        QTest::newRow("changed status, No: dropped, stays open this time")
+            << true << Answer::No << false << u"I"_s;
     }
     void closeButtonRules()
     {
