@@ -366,14 +366,25 @@ private Q_SLOTS:
 
     // Another workstation holds the record's lock: the engine's message, the
     // stored record as it was, the edits kept for another try.
-    void lockRefusedOnSave()
+    void lockRefused_data()
     {
+        QTest::addColumn<bool>("byMove");
+        QTest::newRow("Save") << false;
+        QTest::newRow("the write of a move (Next)") << true;
+    }
+    void lockRefused()
+    {
+        QFETCH(bool, byMove);
         auto e = makeEditor();
         e->setClimat(u"CHANGED"_s);
         e->selectUser(u"BOB"_s);
         QVERIFY(m_data->holdLock(u"FAXAR"_s, m_acme));
-        e->save();
+        if (byMove)
+            e->move(NavigatorMove::Next);
+        else
+            e->save();
         QCOMPARE(m_boxes.texts(Kind::Error), QStringList{Database::lockFailedMessage()});
+        QCOMPARE(e->remoteId(), u"ACME FAX"_s);
         QCOMPARE(e->climat(), u"CHANGED"_s);
         QCOMPARE(e->userOut(), (QStringList{u"ANN"_s, u"BOB"_s}));
         m_data->release();

@@ -230,19 +230,32 @@ private Q_SLOTS:
 
     // Another workstation holds the record's lock: the engine's message, the
     // stored record as it was, the change kept for another try.
-    void lockRefusedOnSave()
+    void lockRefused_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Save") << u"save"_s;
+        QTest::newRow("Exit") << u"exit"_s;
+        QTest::newRow("the write of a move (Next)") << u"next"_s;
+    }
+    void lockRefused()
+    {
+        QFETCH(QString, command);
         auto e = makeEditor();
         e->setRemote(u"locked@example.com"_s);
         QVERIFY(m_data->holdLock(u"FAXEE"_s, m_adams));
-        QVERIFY(!e->save());
+        if (command == u"save"_s)
+            QVERIFY(!e->save());
+        else if (command == u"exit"_s)
+            QVERIFY(!e->exitRequested()); // the dialog stays open
+        else
+            e->move(NavigatorMove::Next);
         QCOMPARE(m_boxes.texts(Kind::Error), QStringList{Database::lockFailedMessage()});
+        QCOMPARE(e->login(), u"ADAMS"_s);
         QVERIFY(e->changed());
         QCOMPARE(e->remote(), u"locked@example.com"_s);
-        // Exit does not close while the write fails.
-        QVERIFY(!e->exitRequested());
         m_data->release();
         QCOMPARE(stored(), storedAtStart());
+        // With the lock free Exit writes and closes.
         QVERIFY(e->exitRequested());
         QCOMPARE(stored().first(), u"ADAMS|I|locked@example.com"_s);
     }
