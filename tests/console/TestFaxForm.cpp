@@ -429,9 +429,7 @@ private Q_SLOTS:
         auto* button = form->findChild<QAction*>(u"AutoRouteBtn"_s);
         QVERIFY(button);
         QCOMPARE(button->isEnabled(), autoRoute);
-        // Its dialog is not in this version: the hint says so.
-        QVERIFY2(button->toolTip().startsWith(u"ZidaVovadodi Configuration"_s), qPrintable(button->toolTip()));
-        QVERIFY2(button->toolTip().contains(u"not available"_s), qPrintable(button->toolTip()));
+        QCOMPARE(button->toolTip(), u"ZidaVovadodi Configuration"_s);
         // The Fax menu's item and the shortcut menu's item.
         QStringList menus;
         for (QMenu* menu : form->findChildren<QMenu*>()) {

@@ -63,6 +63,8 @@ void TestHtmlHelp::topicShowsItsPage_data()
     QTest::newRow("fax list") << 205 << u"The fax list"_s << u"qrc:/help/topic-205.html"_s;
     QTest::newRow("user options") << 208 << u"User options"_s << u"qrc:/help/topic-208.html"_s;
     QTest::newRow("status colors") << 209 << u"Status colors"_s << u"qrc:/help/topic-209.html"_s;
+    QTest::newRow("ZidaVovadodi rules") << 234 << u"ZidaVovadodi rules"_s << u"qrc:/help/topic-234.html"_s;
+    QTest::newRow("personnel") << 239 << u"Personnel check-in and check-out"_s << u"qrc:/help/topic-239.html"_s;
     QTest::newRow("unknown topic") << 186 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
     QTest::newRow("topic zero") << 0 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
     QTest::newRow("negative topic") << -205 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class ColourDialog;
@@ -19,6 +20,7 @@ class LockKeys;
 class Printers;
 class ProgramStarter;
 class QAction;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -104,6 +106,10 @@ public:
     // The viewer's Fax Information: the list goes to the viewer's fax (its
     // record number) and the window opens without its fax navigation.
     void viewerFaxInformation(qint64 recno);
+    // The ZidaVovadodi rules (only while AUTOROUTE is on) and the personnel
+    // dialog.
+    void AutoRouteBtnClick();
+    void PersonnelBtnClick();
     // The new-fax check of the list; returns the count.
     int checkNewFaxes(bool notify);
 
@@ -140,6 +146,9 @@ private:
     void shutDown();
     QAction* shortcutCommand(const QKeyEvent* event) const;
     void openFaxInformation(bool fromViewer);
+    // Opens a dialog of the administration over the list: the list busy,
+    // "Loading..." and the hourglass while it is made, then modal.
+    void openAdministration(const std::function<std::unique_ptr<QDialog>()>& make);
 
     ConsolePlatform m_platform;
     QString m_programDir;

@@ -14,6 +14,8 @@
 #include "Printers.h"
 #include "QtTrayIcon.h"
 #include "TAbtForm.h"
+#include "TAutoRForm.h"
+#include "TEEForm.h"
 #include "TInfoForm.h"
 #include "TPCfgForm.h"
 #include "TPrintForm.h"
@@ -261,4 +263,62 @@ void TFaxForm::PrinterSetupClick()
     // dialog's label stays as it was.
     if (m_platform.printers)
         m_platform.printers->runSetup();
+}
+
+// ---- administration --------------------------------------------------------------
+
+void TFaxForm::openAdministration(const std::function<std::unique_ptr<QDialog>()>& make)
+{
+    if (m_flags.listBusy)
+        return;
+    m_flags.listBusy = true;
+    bool waiting = false;
+    const std::function<void(bool)> wait = [&](bool on) {
+        if (on && !waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (!on && waiting)
+            QApplication::restoreOverrideCursor();
+        waiting = on;
+    };
+    // Whatever happens, the list is free again, with its cursor and text pane.
+    struct Done
+    {
+        TFaxForm& form;
+        const std::function<void(bool)>& wait;
+        ~Done()
+        {
+            form.m_flags.listBusy = false;
+            wait(false);
+            form.setStatusText(QString());
+        }
+    } done{*this, wait};
+    try {
+        setStatusText(u"Loading..."_s);
+        wait(true);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::unique_ptr<QDialog> dialog = make();
+        wait(false);
+        setStatusText(QString());
+        dialog->exec();
+    } catch (const std::exception& e) {
+        // The general error report.
+        wait(false);
+        m_platform.boxes.error(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFaxForm::AutoRouteBtnClick()
+{
+    if (!m_session->settings.autoRoute)
+        return;
+    openAdministration([this] {
+        return std::make_unique<TAutoRForm>(*m_session->db, m_platform.boxes, m_platform.sound, &m_platform.help,
+                                            this);
+    });
+}
+
+void TFaxForm::PersonnelBtnClick()
+{
+    openAdministration(
+        [this] { return std::make_unique<TEEForm>(*m_session->db, m_platform.boxes, &m_platform.help, this); });
 }

@@ -89,13 +89,15 @@ void TFaxForm::buildWindow()
     connect(findNext, &QAction::triggered, this, &TFaxForm::FindNextBtnClick);
     bar->addAction(findNext);
     bar->addSeparator();
-    // Enabled by the configuration's AUTOROUTE (applySettings); its dialog
-    // is not in this version yet, and the hint says so.
-    bar->addAction(command(u"AutoRouteBtn"_s, u"&ZidaVovadodi Configuration..."_s,
-                           u"ZidaVovadodi Configuration (not available in this version)"_s,
-                           int(Button::ZidaVovadodi), false));
-    bar->addAction(command(u"PersonnelBtn"_s, u"Personnel &Database..."_s, u"Personnel Database"_s,
-                           int(Button::Personnel), false));
+    // Enabled by the configuration's AUTOROUTE (applySettings).
+    QAction* autoRoute = command(u"AutoRouteBtn"_s, u"&ZidaVovadodi Configuration..."_s,
+                                 u"ZidaVovadodi Configuration"_s, int(Button::ZidaVovadodi), false);
+    connect(autoRoute, &QAction::triggered, this, &TFaxForm::AutoRouteBtnClick);
+    bar->addAction(autoRoute);
+    QAction* personnel = command(u"PersonnelBtn"_s, u"Personnel &Database..."_s, u"Personnel Database"_s,
+                                 int(Button::Personnel), true);
+    connect(personnel, &QAction::triggered, this, &TFaxForm::PersonnelBtnClick);
+    bar->addAction(personnel);
     bar->addSeparator();
     bar->addAction(command(u"ConfigBtn"_s, u"Dorvex &Configuration..."_s, u"Dorvex Configuration"_s,
                            int(Button::Configuration), false));

@@ -96,6 +96,21 @@ AutoRoute::AutoRoute(Database& db, QString login) : m_db(db), m_login(loginOf(lo
         m_login = defaultLogin();
 }
 
+qint64 AutoRoute::findRule(Table& ar, const QString& remoteId)
+{
+    if (remoteId.trimmed().isEmpty())
+        return 0;
+    ar.selectTag(u"REMOTEID"_s);
+    // Keys are stored without trailing blanks: the scope from the id to the
+    // id holds exactly the rules for this whole id. Of two (the dialog does
+    // not check a changed Remote ID) the first entered is taken.
+    ar.setScope(remoteId, remoteId);
+    const bool found = ar.hasRecord() && ar.text(u"REMOTEID"_s) == remoteId;
+    const qint64 recno = found ? ar.recNo() : 0;
+    ar.clearScope();
+    return recno;
+}
+
 std::optional<AutoRouteRule> AutoRoute::ruleFor(Database& db, const QString& remoteId)
 {
     // No sender named: no rule can be his, not even one left blank.
@@ -103,12 +118,7 @@ std::optional<AutoRouteRule> AutoRoute::ruleFor(Database& db, const QString& rem
         return std::nullopt;
     Table ar(db, u"FAXAR"_s);
     ar.open();
-    ar.selectTag(u"REMOTEID"_s);
-    // Keys are stored without trailing blanks: the scope from the id to the
-    // id holds exactly the rules for this whole id. Of two (the dialog does
-    // not check a changed Remote ID) the first entered is taken.
-    ar.setScope(remoteId, remoteId);
-    if (!ar.hasRecord() || ar.text(u"REMOTEID"_s) != remoteId)
+    if (!findRule(ar, remoteId))
         return std::nullopt;
     AutoRouteRule rule;
     rule.remoteId = remoteId;

@@ -8,6 +8,7 @@
 #include <optional>
 
 class Database;
+class Table;
 
 // One ZidaVovadodi rule: what a fax from one sending station is given, and
 // to whom it goes.
@@ -67,6 +68,11 @@ public:
 
     AutoRoute(Database& db, QString login);
 
+    // The record number of the rule for this whole Remote ID, 0 when there
+    // is none; ar is a table object on FAXAR, left on the rule with tag
+    // REMOTEID selected and no scope. The ZidaVovadodi dialog's duplicate
+    // check asks the same, so that it and the intake agree on the sender.
+    static qint64 findRule(Table& ar, const QString& remoteId);
     // The rule for this Remote ID, if any. Throws DbError.
     static std::optional<AutoRouteRule> ruleFor(Database& db, const QString& remoteId);
 
