@@ -7,8 +7,10 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
+class ColourChooser;
 class DatabaseWatch;
 class FaxGrid;
 class FaxListModel;
@@ -25,6 +27,7 @@ class QProgressBar;
 class QTimer;
 class QtTrayIcon;
 class TLocateDlg;
+class TPasswordDlg;
 class TPrintForm;
 class TStatusForm;
 
@@ -40,6 +43,7 @@ struct ConsolePlatform
     Printers* printers = nullptr;  // none (with programs): Print and Printer Setup stay disabled
     ProgramStarter* programs = nullptr;
     FileDialogs* files = nullptr; // none: the viewer's Save Image Locally stays disabled
+    ColourChooser* colours = nullptr; // none: Qt's colour dialog
 };
 
 // The fax list window, the console's main window: start-up runs when it is
@@ -86,6 +90,11 @@ public:
     void ShutDownClick();
     void RestoreFromTray();
     void AboutClick();
+    // The configuration behind the master password; afterwards the settings
+    // are reloaded and the window follows them.
+    void ConfigBtnClick();
+    // The password dialog, made once for the run.
+    TPasswordDlg* passwordDialog() const { return m_passwordDlg.get(); }
     // Print for the list's current fax, at the preset page.
     void PrintBtnClick();
     void PrinterSetupClick();
@@ -118,7 +127,11 @@ private:
     bool editInitFile() override;
     void showStatus(const QString& text) override;
     void closeStatus() override;
-    void runConfiguration(ConsoleSession& session) override;
+    bool runConfiguration(ConsoleSession& session) override;
+    // The gate and the dialog; reload: the reload after the close (the
+    // button's), or none when start-up's loop reloads.
+    bool openConfiguration(ConsoleSession& session, const std::function<void()>& reload);
+    void reloadAfterConfiguration();
 
     void buildWindow();
     void buildMenus();
@@ -150,6 +163,8 @@ private:
     bool m_shuttingDown = false;
     int m_presetPage = 0;
     std::unique_ptr<TPrintForm> m_printForm;
+    std::unique_ptr<TPasswordDlg> m_passwordDlg;
+    std::unique_ptr<ColourChooser> m_qtColours;
 
     FaxListModel* m_model = nullptr;
     FaxGrid* m_grid = nullptr;

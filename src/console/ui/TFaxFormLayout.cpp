@@ -97,8 +97,10 @@ void TFaxForm::buildWindow()
     bar->addAction(command(u"PersonnelBtn"_s, u"Personnel &Database..."_s, u"Personnel Database"_s,
                            int(Button::Personnel), false));
     bar->addSeparator();
-    bar->addAction(command(u"ConfigBtn"_s, u"Dorvex &Configuration..."_s, u"Dorvex Configuration"_s,
-                           int(Button::Configuration), false));
+    QAction* config = command(u"ConfigBtn"_s, u"Dorvex &Configuration..."_s, u"Dorvex Configuration"_s,
+                              int(Button::Configuration), true);
+    connect(config, &QAction::triggered, this, &TFaxForm::ConfigBtnClick);
+    bar->addAction(config);
     bar->addSeparator();
     bar->addAction(command(u"UserBtn"_s, u"User Configuration"_s, u"User Configuration"_s,
                            int(Button::UserOptions), false));
