@@ -136,6 +136,9 @@ private Q_SLOTS:
         QCOMPARE(tabs, (QStringList{u"Fax Server 1"_s, u"Fax Server 2"_s, u"Fax Server 3"_s, u"Dorvex"_s,
                                     u"SMTP"_s, u"Dispatching"_s, u"Colors"_s}));
         QCOMPARE(notebook->currentIndex(), 0);
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QCOMPARE(f->focusWidget(), f->findChild<QLineEdit*>(u"FAXUNIT"_s));
         auto* save = f->findChild<QToolButton*>(u"SaveBtn"_s);
         auto* exit = f->findChild<QToolButton*>(u"ExitBtn"_s);
         QVERIFY(save && exit);
@@ -188,8 +191,8 @@ private Q_SLOTS:
         row("password", "FAXPASS", 0, u"DurUzoda Password (optional):"_s, {}, 223, "password");
         row("refresh", "REFRESH", 0, u"Refresh Rate (Secs):"_s, u"Frequency To Check For New Faxes (seconds)"_s, 30,
             "upper");
-        row("fax path", "FAXPATH", 0, u"Path to Temporary Fax Storage Directory (required):"_s, {}, 224, "upper");
-        row("backup path", "BACKPATH", 0, u"Path to Auto Backup Directory (optional):"_s, {}, 224, "upper");
+        row("fax path", "FAXPATH", 0, u"Path to Temporary Fax Storage Directory (required):"_s, {}, 224, "edit");
+        row("backup path", "BACKPATH", 0, u"Path to Auto Backup Directory (optional):"_s, {}, 224, "edit");
         row("DID", "DIDRT", 0, u"Enable DID AutoRouting"_s, {}, 226, "check");
         row("compress", "AUTOPURGE", 0, u"Auto Compress"_s, u"Automatically Pack/Compress Image File Nightly"_s, 225,
             "check");
@@ -496,17 +499,46 @@ private Q_SLOTS:
         auto* path = f->findChild<QLineEdit*>(u"FAXPATH"_s);
         path->selectAll();
         QTest::keyClicks(path, u"/srv/new"_s);
+        auto* unit = f->findChild<QLineEdit*>(u"FAXUNIT"_s);
+        unit->selectAll();
+        QTest::keyClicks(unit, u"unit-b"_s);
         f->findChild<QCheckBox*>(u"AUTOROUTE"_s)->setChecked(true);
         f->findChild<QComboBox*>(u"CHARSET"_s)->setCurrentIndex(1);
         f->findChild<QPlainTextEdit*>(u"FTYPE"_s)->setPlainText(u"Letter\nInvoice\nMemo"_s);
         QTest::mouseClick(f->findChild<QToolButton*>(u"SaveBtn"_s), Qt::LeftButton);
         QVERIFY(!f->isVisible());
         QCOMPARE(f->result(), int(QDialog::Accepted));
-        QCOMPARE(stored(u"FAXPATH"_s), u"/SRV/NEW"_s);
+        QCOMPARE(stored(u"FAXPATH"_s), u"/srv/new"_s);
+        QCOMPARE(stored(u"FAXUNIT"_s), u"UNIT-B"_s);
         QCOMPARE(stored(u"AUTOROUTE"_s), u"True"_s);
         QCOMPARE(stored(u"CHARSET"_s), u"1"_s);
         QCOMPARE(stored(u"FTYPE"_s), u"Letter\r\nInvoice\r\nMemo"_s);
         QCOMPARE(stored(u"ENCODING"_s), u"1"_s);
+    }
+
+    // Only what is typed is upper-cased: a save of one field leaves a name
+    // another program stored in lower case, and the paths, as they were.
+    void untouchedFieldsKeepTheirStoredCase()
+    {
+        addConfiguration();
+        {
+            Table t(m_t->db(), u"FAXCF"_s);
+            t.open();
+            QVERIFY(t.first());
+            t.edit();
+            t.field(u"FAXLOGIN"_s).setString(u"login-lower"_s);
+            t.field(u"FAXPATH"_s).setString(u"/tmp/Faxes/"_s);
+            QVERIFY(t.post());
+        }
+        auto f = form();
+        QCOMPARE(f->findChild<QLineEdit*>(u"FAXLOGIN"_s)->text(), u"login-lower"_s);
+        auto* refresh = f->findChild<QLineEdit*>(u"REFRESH"_s);
+        refresh->selectAll();
+        QTest::keyClicks(refresh, u"20"_s);
+        QTest::mouseClick(f->findChild<QToolButton*>(u"SaveBtn"_s), Qt::LeftButton);
+        QCOMPARE(stored(u"REFRESH"_s), u"20"_s);
+        QCOMPARE(stored(u"FAXLOGIN"_s), u"login-lower"_s);
+        QCOMPARE(stored(u"FAXPATH"_s), u"/tmp/Faxes/"_s);
     }
 
     void keysThatDoNotClose_data()

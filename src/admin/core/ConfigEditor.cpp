@@ -31,8 +31,10 @@ QString toCrLf(const QString& text)
 const QList<ConfigEditor::BoundField>& ConfigEditor::boundFields()
 {
     static const QList<BoundField> fields{
+        // The two paths keep their letter case: on this system it is part
+        // of a directory's name, and an upper-cased path names another one.
         {"FAXUNIT", Kind::Text, true},    {"FAXLOGIN", Kind::Text, true},   {"FAXPASS", Kind::Text, true},
-        {"REFRESH", Kind::Number, true},  {"FAXPATH", Kind::Text, true},    {"BACKPATH", Kind::Text, true},
+        {"REFRESH", Kind::Number, true},  {"FAXPATH", Kind::Text, false},   {"BACKPATH", Kind::Text, false},
         {"DIDRT", Kind::Flag, false},     {"AUTOPURGE", Kind::Flag, false}, {"AUTOHR", Kind::Number, false},
         {"AUTOMN", Kind::Number, false},  {"AUTOBACK", Kind::Flag, false},  {"FAXUNIT2", Kind::Text, true},
         {"FAXLOGIN2", Kind::Text, true},  {"FAXPASS2", Kind::Text, true},   {"DIDRT2", Kind::Flag, false},

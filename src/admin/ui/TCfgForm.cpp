@@ -89,6 +89,11 @@ void TCfgForm::collectEdits()
         const QString name = QString::fromLatin1(f.name);
         QWidget* w = m_controls.value(name);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            // An edit not typed in leaves its field as stored: a name another
+            // program stored in lower case is not turned upper case by a save
+            // of other fields.
+            if (!edit->isModified())
+                continue;
             if (f.kind == ConfigEditor::Kind::Number)
                 m_editor.setValue(name, edit->text().trimmed().toLongLong());
             else

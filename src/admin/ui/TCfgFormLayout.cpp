@@ -74,7 +74,7 @@ QWidget* page(QGroupBox*& box, const QString& caption, QTabWidget* notebook)
 {
     auto* p = new QWidget(notebook);
     auto* column = new QVBoxLayout(p);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(2, 2, 2, 2);
     box = group(caption, p);
     column->addWidget(box);
     return p;
@@ -94,6 +94,9 @@ QListWidget* pairList(const QString& name, QWidget* parent, bool excluded)
     auto* l = new QListWidget(parent);
     l->setObjectName(name);
     l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The four lists share the tab's width equally, whatever their names.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    l->setMinimumSize(60, 60);
     if (excluded) {
         // Skipped by the Tab key; the excluded names in bold maroon.
         l->setFocusPolicy(Qt::ClickFocus);
@@ -123,6 +126,7 @@ QLineEdit* TCfgForm::boundEdit(const QString& field, const QString& hint, int to
                 if (upper != text) {
                     const int at = edit->cursorPosition();
                     edit->setText(upper);
+                    edit->setModified(true); // setText clears it: the field was typed in
                     edit->setCursorPosition(at);
                 }
             });
@@ -166,6 +170,7 @@ void TCfgForm::buildWindow()
     bar->setObjectName(u"ToolBar1"_s);
     bar->setIconSize(QSize(20, 20));
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setMovable(false);
     m_saveBtn = new QToolButton(bar);
     m_saveBtn->setObjectName(u"SaveBtn"_s);
     m_saveBtn->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -176,6 +181,9 @@ void TCfgForm::buildWindow()
     m_exitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     m_exitBtn->setText(u"Exit"_s);
     setHint(m_exitBtn, u"Exit"_s);
+    // Tool buttons take no focus: Tab stays among the tab's controls.
+    m_saveBtn->setFocusPolicy(Qt::NoFocus);
+    m_exitBtn->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(m_saveBtn);
     bar->addWidget(m_exitBtn);
     connect(m_saveBtn, &QToolButton::clicked, this, &TCfgForm::SaveBtnClick);
@@ -195,11 +203,20 @@ void TCfgForm::buildWindow()
     m_notebook->addTab(buildColorsTab(), u"Colors"_s);
     m_notebook->setCurrentIndex(0);
     column->addWidget(m_notebook, 1);
+    // The first tab's first field has the focus on opening.
+    m_controls.value(u"FAXUNIT"_s)->setFocus();
 
+    // Tight margins in the group boxes, as the tabs hold many controls.
+    for (QGroupBox* g : findChildren<QGroupBox*>()) {
+        if (QLayout* l = g->layout()) {
+            l->setContentsMargins(6, 2, 6, 4);
+            l->setSpacing(2);
+        }
+    }
     // The client area is 470 x 297 where the fonts allow; larger fonts grow
     // it rather than cut the controls.
-    const QSize hint = sizeHint();
-    setFixedSize(std::max(ClientWidth, hint.width()), std::max(ClientHeight, hint.height()));
+    const QSize least = minimumSizeHint();
+    setFixedSize(std::max(ClientWidth, least.width()), std::max(ClientHeight, least.height()));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -396,8 +413,13 @@ QWidget* TCfgForm::buildDispatchingTab()
         grid->setSpacing(2);
         in = pairList(what + u"In"_s, pairBox, false);
         out = pairList(what + u"Out"_s, pairBox, true);
-        grid->addWidget(new QLabel(u"Available"_s, pairBox), 0, 0);
-        grid->addWidget(new QLabel(u"Exclude from Dispatching:"_s, pairBox), 0, 2);
+        for (auto [text, col] : {std::pair{u"Available"_s, 0}, std::pair{u"Exclude from Dispatching:"_s, 2}}) {
+            auto* label = new QLabel(text, pairBox);
+            // Two lines rather than a wider list.
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            grid->addWidget(label, 0, col);
+        }
         grid->addWidget(in, 1, 0);
         auto* buttons = new QVBoxLayout;
         QPushButton* to = plainButton(u"To"_s + n + u"Btn"_s, u">"_s, u"Select "_s + what, pairBox);

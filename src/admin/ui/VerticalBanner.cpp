@@ -7,7 +7,7 @@ VerticalBanner::VerticalBanner(const QString& text, QWidget* parent) : QWidget(p
     QFont f = font();
     f.setBold(true);
     f.setItalic(true);
-    f.setPointSize(18);
+    f.setPointSize(14);
     setFont(f);
     setFixedWidth(sizeHint().width());
 }

@@ -103,9 +103,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         QTest::newRow("unit name") << u"FAXUNIT"_s << u"duruzoda-1"_s << u"DURUZODA-1"_s;
-        QTest::newRow("fax path") << u"FAXPATH"_s << u"/srv/faxes"_s << u"/SRV/FAXES"_s;
+        QTest::newRow("fax path keeps its case") << u"FAXPATH"_s << u"/srv/Faxes"_s << u"/srv/Faxes"_s;
         QTest::newRow("third server's password") << u"FAXPASS3"_s << u"pw"_s << u"PW"_s;
-        QTest::newRow("backup path") << u"BACKPATH"_s << u"c:\\back"_s << u"C:\\BACK"_s;
+        QTest::newRow("backup path keeps its case") << u"BACKPATH"_s << u"/srv/back"_s << u"/srv/back"_s;
         QTest::newRow("SMTP server keeps its case") << u"MAILSRV"_s << u"mail.example.com"_s
                                                     << u"mail.example.com"_s;
         QTest::newRow("return name keeps its case") << u"USRNAME"_s << u"Fax Admin"_s << u"Fax Admin"_s;
