@@ -236,7 +236,14 @@ private Q_SLOTS:
         row("charset", "CHARSET", 4, u"Character Set (required):"_s, u"Mail Character Set"_s, 49, "combo");
         row("groups", "GroupIn", 5, u""_s, {}, 50, "list");
         row("users", "UserOut", 5, u""_s, {}, 50, "list");
+        row("select group", "To1Btn", 5, u">"_s, u"Select Group"_s, 50, "button");
+        row("de-select group", "From1Btn", 5, u"<"_s, u"De-Select Group"_s, 50, "button");
+        row("clear groups", "Clear1Btn", 5, u"<<"_s, u"Clear All"_s, 50, "button");
+        row("select user", "To2Btn", 5, u">"_s, u"Select User"_s, 50, "button");
+        row("de-select user", "From2Btn", 5, u"<"_s, u"De-Select User"_s, 50, "button");
+        row("clear users", "Clear2Btn", 5, u"<<"_s, u"Clear All"_s, 50, "button");
         row("colours", "NewFaxBackBtn", 6, u"Background Color"_s, {}, 231, "button");
+        row("font colour", "DeletedFaxFontBtn", 6, u"Font Color"_s, {}, 231, "button");
     }
     void fields()
     {

@@ -281,7 +281,10 @@ QWidget* TCfgForm::buildServerTab(int server)
 {
     const QString n = QString::number(server);
     QGroupBox* box = nullptr;
-    QWidget* p = page(box, u"Fax Server %1 Configuration Information: (Optional)"_s.arg(n), m_notebook);
+    QWidget* p = page(box,
+                      server == 2 ? u"Fax Server 2 Configuration Information: (Optional)"_s
+                                  : u"Fax Server 3 Configuration Information: (Optional)"_s,
+                      m_notebook);
     auto* grid = new QGridLayout(box);
     grid->setVerticalSpacing(3);
     grid->addWidget(
@@ -292,10 +295,9 @@ QWidget* TCfgForm::buildServerTab(int server)
     pass->setEchoMode(QLineEdit::Password);
     grid->addWidget(captioned(u"DurUzoda Password (optional):"_s, pass, box), 2, 0);
     grid->addWidget(boundCheck(u"DIDRT"_s + n, u"Enable DID AutoRouting"_s, {}, DidTopic), 0, 1, Qt::AlignBottom);
-    auto* note = new QLabel(u"(Dorvex can poll multiple fax servers. If you have a %1 DurUzoda \n"
-                            "that you would like Dorvex to poll, enter that information here.) "_s.arg(
-                                server == 2 ? u"second"_s : u"third"_s),
-                            box);
+    const QString first = server == 2 ? u"(Dorvex can poll multiple fax servers. If you have a second DurUzoda "_s
+                                      : u"(Dorvex can poll multiple fax servers. If you have a third DurUzoda "_s;
+    auto* note = new QLabel(first + u"\nthat you would like Dorvex to poll, enter that information here.) "_s, box);
     note->setObjectName(u"Note"_s + n);
     grid->addWidget(note, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
@@ -404,15 +406,20 @@ QWidget* TCfgForm::buildDispatchingTab()
     QGroupBox* box = nullptr;
     QWidget* p = page(box, u"Dispatching Configuration:"_s, m_notebook);
     auto* row = new QHBoxLayout(box);
+    // One pair's names: list and button object names and the buttons' hints.
+    struct PairNames
+    {
+        QString in, out, to, from, clear, selectHint, deselectHint;
+    };
     auto pair = [&](QGroupBox*& pairBox, const QString& caption, const QString& name, QListWidget*& in,
-                    QListWidget*& out, const QString& n, const QString& what) {
+                    QListWidget*& out, const PairNames& n) {
         pairBox = group(caption, box);
         pairBox->setObjectName(name);
         pairBox->setProperty("helpTopic", 50);
         auto* grid = new QGridLayout(pairBox);
         grid->setSpacing(2);
-        in = pairList(what + u"In"_s, pairBox, false);
-        out = pairList(what + u"Out"_s, pairBox, true);
+        in = pairList(n.in, pairBox, false);
+        out = pairList(n.out, pairBox, true);
         for (auto [text, col] : {std::pair{u"Available"_s, 0}, std::pair{u"Exclude from Dispatching:"_s, 2}}) {
             auto* label = new QLabel(text, pairBox);
             // Two lines rather than a wider list.
@@ -422,9 +429,9 @@ QWidget* TCfgForm::buildDispatchingTab()
         }
         grid->addWidget(in, 1, 0);
         auto* buttons = new QVBoxLayout;
-        QPushButton* to = plainButton(u"To"_s + n + u"Btn"_s, u">"_s, u"Select "_s + what, pairBox);
-        QPushButton* from = plainButton(u"From"_s + n + u"Btn"_s, u"<"_s, u"De-Select "_s + what, pairBox);
-        QPushButton* clear = plainButton(u"Clear"_s + n + u"Btn"_s, u"<<"_s, u"Clear All"_s, pairBox);
+        QPushButton* to = plainButton(n.to, u">"_s, n.selectHint, pairBox);
+        QPushButton* from = plainButton(n.from, u"<"_s, n.deselectHint, pairBox);
+        QPushButton* clear = plainButton(n.clear, u"<<"_s, u"Clear All"_s, pairBox);
         for (QPushButton* b : {to, from, clear}) {
             b->setFixedWidth(28);
             buttons->addWidget(b);
@@ -435,10 +442,14 @@ QWidget* TCfgForm::buildDispatchingTab()
         in->installEventFilter(this);
         return std::make_tuple(to, from, clear);
     };
-    auto [to1, from1, clear1] = pair(m_groupBox, u"Groups:"_s, u"GroupBox"_s, m_groupIn, m_groupOut, u"1"_s,
-                                     u"Group"_s);
+    auto [to1, from1, clear1] =
+        pair(m_groupBox, u"Groups:"_s, u"GroupBox"_s, m_groupIn, m_groupOut,
+             {u"GroupIn"_s, u"GroupOut"_s, u"To1Btn"_s, u"From1Btn"_s, u"Clear1Btn"_s, u"Select Group"_s,
+              u"De-Select Group"_s});
     auto [to2, from2, clear2] =
-        pair(m_userBox, u"Users:"_s, u"UserBox"_s, m_userIn, m_userOut, u"2"_s, u"User"_s);
+        pair(m_userBox, u"Users:"_s, u"UserBox"_s, m_userIn, m_userOut,
+             {u"UserIn"_s, u"UserOut"_s, u"To2Btn"_s, u"From2Btn"_s, u"Clear2Btn"_s, u"Select User"_s,
+              u"De-Select User"_s});
     connect(to1, &QPushButton::clicked, this, &TCfgForm::To1BtnClick);
     connect(from1, &QPushButton::clicked, this, &TCfgForm::From1BtnClick);
     connect(clear1, &QPushButton::clicked, this, &TCfgForm::Clear1BtnClick);
