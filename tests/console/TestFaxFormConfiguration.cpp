@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 
@@ -134,6 +135,47 @@ private Q_SLOTS:
         QCOMPARE(form->session()->settings.colours.newBack, FaxFormFixture::colourNumber(m_colours.answer));
         QCOMPARE(form->findChild<QLabel*>(u"NewLabel"_s)->palette().color(QPalette::Window), m_colours.answer);
         QCOMPARE(form->statusText(), QString());
+    }
+
+    // After a save that empties the fax path the start-up question comes at
+    // once: Cancel ends the program, OK opens the configuration again.
+    void anEmptiedFaxPathAsksAgainAtOnce_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("Cancel ends the program") << false;
+        QTest::newRow("OK opens the configuration again") << true;
+    }
+    void anEmptiedFaxPathAsksAgainAtOnce()
+    {
+        QFETCH(bool, ok);
+        auto form = makeForm();
+        QVERIFY(form->started());
+        QSignalSpy closed(form.get(), &TFaxForm::closedForGood);
+        const QString path = form->session()->settings.faxPath;
+        int shown = 0;
+        whenShown<TCfgForm>(shown, [&](TCfgForm* dlg) {
+            auto* edit = qobject_cast<QLineEdit*>(dlg->control(u"FAXPATH"_s));
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            if (ok) {
+                // The second opening puts the path back.
+                whenShown<TCfgForm>(shown, [&](TCfgForm* again) {
+                    auto* e = qobject_cast<QLineEdit*>(again->control(u"FAXPATH"_s));
+                    QVERIFY(e->text().isEmpty());
+                    QTest::keyClicks(e, path);
+                    QTest::mouseClick(again->findChild<QToolButton*>(u"SaveBtn"_s), Qt::LeftButton);
+                });
+            }
+            QTest::mouseClick(dlg->findChild<QToolButton*>(u"SaveBtn"_s), Qt::LeftButton);
+        });
+        m_f.boxes.answers = ok ? QList{MessageBoxes::Answer::Yes, MessageBoxes::Answer::Ok, MessageBoxes::Answer::Yes}
+                               : QList{MessageBoxes::Answer::Yes, MessageBoxes::Answer::Cancel};
+        form->ConfigBtnClick();
+        QCOMPARE(shown, ok ? 2 : 1);
+        QCOMPARE(m_f.boxes.texts(MessageBoxes::Kind::Information), QStringList{Startup::incompleteText()});
+        QCOMPARE(closed.size(), ok ? 0 : 1);
+        if (ok)
+            QCOMPARE(form->session()->settings.faxPath, path);
     }
 
     void theMasterPassword_data()
