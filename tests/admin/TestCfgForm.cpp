@@ -148,7 +148,8 @@ private Q_SLOTS:
         for (const QGroupBox* g : f->findChildren<QGroupBox*>())
             groups << g->title();
         for (const QString& caption :
-             {u"Primary Fax Server Configuration Information:"_s, u"Fax Server 2 Configuration Information: (Optional)"_s,
+             {u"Primary Fax Server Configuration Information:"_s,
+              u"Fax Server 2 Configuration Information: (Optional)"_s,
               u"Fax Server 3 Configuration Information: (Optional)"_s, u"Dorvex Configuration Information:"_s,
               u"Dispatch Options:"_s, u"User Options:"_s, u"SMTP Configuration Information:"_s,
               u"Dispatching Configuration:"_s, u"Groups:"_s, u"Users:"_s, u"Default Display Colors:"_s})
@@ -156,8 +157,9 @@ private Q_SLOTS:
         QStringList labels;
         for (const QLabel* l : f->findChildren<QLabel*>())
             labels << l->text();
-        for (const QString& text : {u"Hour"_s, u"Minute"_s, u":"_s, u"(24-Hour Clock)"_s, u"Available"_s,
-                                    u"Exclude from Dispatching:"_s, u"New Fax"_s, u"Routed Fax"_s, u"Deleted Fax"_s})
+        for (const QString& text :
+             {u"Hour"_s, u"Minute"_s, u":"_s, u"(24-Hour Clock)"_s, u"Available"_s,
+              u"Exclude from Dispatching:"_s, u"New Fax"_s, u"Routed Fax"_s, u"Deleted Fax"_s})
             QVERIFY2(labels.contains(text), qPrintable(text));
         QCOMPARE(f->findChild<QLabel*>(u"Note2"_s)->text(),
                  u"(Dorvex can poll multiple fax servers. If you have a second DurUzoda \n"
@@ -181,21 +183,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("topic");
         QTest::addColumn<QString>("kind"); // edit, upper, password, check, spin, combo, memo
 
-        auto row = [](const char* name, const char* field, int tab, const QString& caption, const QString& hint,
-                      int topic, const char* kind) {
+        auto row = [](const char* name, const char* field, int tab, const QString& caption,
+                      const QString& hint, int topic, const char* kind) {
             QTest::newRow(name) << QString::fromLatin1(field) << tab << caption << hint << topic
                                 << QString::fromLatin1(kind);
         };
         row("unit", "FAXUNIT", 0, u"DurUzoda Unit Name (required):"_s, {}, 223, "upper");
         row("login", "FAXLOGIN", 0, u"DurUzoda Login Name (required):"_s, {}, 223, "upper");
         row("password", "FAXPASS", 0, u"DurUzoda Password (optional):"_s, {}, 223, "password");
-        row("refresh", "REFRESH", 0, u"Refresh Rate (Secs):"_s, u"Frequency To Check For New Faxes (seconds)"_s, 30,
-            "upper");
-        row("fax path", "FAXPATH", 0, u"Path to Temporary Fax Storage Directory (required):"_s, {}, 224, "edit");
+        row("refresh", "REFRESH", 0, u"Refresh Rate (Secs):"_s,
+            u"Frequency To Check For New Faxes (seconds)"_s, 30, "upper");
+        row("fax path", "FAXPATH", 0, u"Path to Temporary Fax Storage Directory (required):"_s, {}, 224,
+            "edit");
         row("backup path", "BACKPATH", 0, u"Path to Auto Backup Directory (optional):"_s, {}, 224, "edit");
         row("DID", "DIDRT", 0, u"Enable DID AutoRouting"_s, {}, 226, "check");
-        row("compress", "AUTOPURGE", 0, u"Auto Compress"_s, u"Automatically Pack/Compress Image File Nightly"_s, 225,
-            "check");
+        row("compress", "AUTOPURGE", 0, u"Auto Compress"_s,
+            u"Automatically Pack/Compress Image File Nightly"_s, 225, "check");
         row("hour", "AUTOHR", 0, u"Hour"_s, u"Select Hour for Auto Compress to Begin"_s, 221, "spin");
         row("minute", "AUTOMN", 0, u"Minute"_s, u"Select Minute for Auto Compress to Begin"_s, 221, "spin");
         row("backup", "AUTOBACK", 0, u"Enable Auto Backup"_s, {}, 221, "check");
@@ -207,31 +210,31 @@ private Q_SLOTS:
         row("login 3", "FAXLOGIN3", 2, u"DurUzoda Login Name (required):"_s, {}, 223, "upper");
         row("password 3", "FAXPASS3", 2, u"DurUzoda Password (optional):"_s, {}, 223, "password");
         row("DID 3", "DIDRT3", 2, u"Enable DID AutoRouting"_s, {}, 226, "check");
-        row("learn", "LEARN", 3, u"Learn Client/Matter Codes"_s, u"Have Dorvex Memorize Client/Matter Codes"_s, 32,
-            "check");
+        row("learn", "LEARN", 3, u"Learn Client/Matter Codes"_s,
+            u"Have Dorvex Memorize Client/Matter Codes"_s, 32, "check");
         row("autoroute", "AUTOROUTE", 3, u"Enable ZidaVovadodi Feature"_s,
             u"Enable ZidaVovadodi Of Faxes Based Upon Remote ID"_s, 33, "check");
         row("first page", "FSTPAGE", 3, u"Dispatcher Sees First Page Only"_s,
             u"Restrict Dispatcher to First page of Fax"_s, 34, "check");
-        row("dc type", "DCTYPE", 3, u"Dispatcher Modify Fax Type"_s, u"Dispatcher Can Select Fax Type Code"_s, 35,
-            "check");
+        row("dc type", "DCTYPE", 3, u"Dispatcher Modify Fax Type"_s, u"Dispatcher Can Select Fax Type Code"_s,
+            35, "check");
         row("dc climat", "DCCLIMAT", 3, u"Dispatcher Modify Client/Matter Code"_s,
             u"Dispatcher Can Enter Client/Matter Code"_s, 36, "check");
-        row("dc sender", "DCSINFO", 3, u"Dispatcher Modify Sender Info"_s, u"Dispatcher Can Enter Sender Information"_s,
-            37, "check");
+        row("dc sender", "DCSINFO", 3, u"Dispatcher Modify Sender Info"_s,
+            u"Dispatcher Can Enter Sender Information"_s, 37, "check");
         row("uc type", "UCTYPE", 3, u"User Modify Fax Type"_s, u"User Can Change Fax Type"_s, 38, "check");
-        row("uc climat", "UCCLIMAT", 3, u"User Modify Client/Matter Code"_s, u"User Can Change Client/Matter Code"_s,
-            39, "check");
-        row("uc sender", "UCSINFO", 3, u"User Modify Sender Info"_s, u"User Can Change Sender Information"_s, 40,
-            "check");
-        row("master password", "MstPass", 3, u"Dorvex Master Password:"_s, u"Enter Configuration Master Password"_s,
-            41, "password");
+        row("uc climat", "UCCLIMAT", 3, u"User Modify Client/Matter Code"_s,
+            u"User Can Change Client/Matter Code"_s, 39, "check");
+        row("uc sender", "UCSINFO", 3, u"User Modify Sender Info"_s, u"User Can Change Sender Information"_s,
+            40, "check");
+        row("master password", "MstPass", 3, u"Dorvex Master Password:"_s,
+            u"Enter Configuration Master Password"_s, 41, "password");
         row("fax types", "FTYPE", 3, u"Fax Type Definitions:"_s, {}, 42, "memo");
         row("smtp", "MAILSRV", 4, u"SMTP Server (required):"_s, u"Your SMTP Mail Server"_s, 44, "edit");
-        row("address", "USRADDR", 4, u"Return Email Address (required):"_s, u"Administrative Return E-Mail Address"_s,
-            229, "edit");
-        row("name", "USRNAME", 4, u"Return Email Name (required):"_s, u"Administrative Return E-Mail User Name"_s, 230,
-            "edit");
+        row("address", "USRADDR", 4, u"Return Email Address (required):"_s,
+            u"Administrative Return E-Mail Address"_s, 229, "edit");
+        row("name", "USRNAME", 4, u"Return Email Name (required):"_s,
+            u"Administrative Return E-Mail User Name"_s, 230, "edit");
         row("encoding", "ENCODING", 4, u"Encoding (required):"_s, u"Mail Encoding Type"_s, 48, "combo");
         row("charset", "CHARSET", 4, u"Character Set (required):"_s, u"Mail Character Set"_s, 49, "combo");
         row("groups", "GroupIn", 5, u""_s, {}, 50, "list");
@@ -282,7 +285,9 @@ private Q_SLOTS:
             QVERIFY(edit);
             edit->clear();
             QTest::keyClicks(edit, field == u"REFRESH"_s ? u"25x"_s : u"ab1c"_s);
-            const QString expected = field == u"REFRESH"_s ? u"25"_s : kind == u"upper"_s ? u"AB1C"_s : u"ab1c"_s;
+            const QString expected = field == u"REFRESH"_s ? u"25"_s
+                                     : kind == u"upper"_s  ? u"AB1C"_s
+                                                           : u"ab1c"_s;
             QCOMPARE(edit->text(), expected);
             QCOMPARE(edit->echoMode(), QLineEdit::Normal);
         } else if (kind == u"password"_s) {
@@ -374,10 +379,11 @@ private Q_SLOTS:
                                           << QStringList{u"LEGAL"_s, u"OLD"_s} << u"SALES"_s;
         QTest::newRow("double click in GroupIn") << u"double"_s << QStringList{u"ACCOUNTS"_s, u"SALES"_s}
                                                  << QStringList{u"LEGAL"_s, u"OLD"_s} << u"SALES"_s;
-        QTest::newRow("De-Select button") << u"From1Btn"_s
-                                          << QStringList{u"ACCOUNTS"_s, u"LEGAL"_s, u"OLD"_s, u"SALES"_s}
-                                          << QStringList{} << QString();
-        QTest::newRow("Clear All") << u"Clear1Btn"_s << QStringList{u"ACCOUNTS"_s, u"LEGAL"_s, u"OLD"_s, u"SALES"_s}
+        QTest::newRow("De-Select button")
+            << u"From1Btn"_s << QStringList{u"ACCOUNTS"_s, u"LEGAL"_s, u"OLD"_s, u"SALES"_s} << QStringList{}
+            << QString();
+        QTest::newRow("Clear All") << u"Clear1Btn"_s
+                                   << QStringList{u"ACCOUNTS"_s, u"LEGAL"_s, u"OLD"_s, u"SALES"_s}
                                    << QStringList{} << QString();
     }
     void listCommands()
@@ -392,7 +398,7 @@ private Q_SLOTS:
         f->findChild<QTabWidget*>(u"TabbedNotebook1"_s)->setCurrentIndex(5);
         auto* groupIn = f->findChild<QListWidget*>(u"GroupIn"_s);
         auto* groupOut = f->findChild<QListWidget*>(u"GroupOut"_s);
-        groupIn->setCurrentRow(1, QItemSelectionModel::ClearAndSelect); // LEGAL
+        groupIn->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);  // LEGAL
         groupOut->setCurrentRow(0, QItemSelectionModel::ClearAndSelect); // OLD
         if (how == u"enter"_s) {
             groupIn->setFocus();
@@ -437,12 +443,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<QString>("field");
         QTest::addColumn<qint64>("stored");
-        QTest::newRow("new fax background") << u"NewFaxBackBtn"_s << true << u"NFCOLOR"_s << qint64(0x00563412);
-        QTest::newRow("routed fax font") << u"RoutedFaxFontBtn"_s << true << u"RFFONT"_s << qint64(0x00563412);
-        QTest::newRow("deleted fax background") << u"DeletedFaxBackBtn"_s << true << u"DFCOLOR"_s
-                                                << qint64(0x00563412);
-        QTest::newRow("cancelled: the default stays") << u"NewFaxFontBtn"_s << false << u"NFFONT"_s
-                                                      << qint64(0x00400040);
+        QTest::newRow("new fax background")
+            << u"NewFaxBackBtn"_s << true << u"NFCOLOR"_s << qint64(0x00563412);
+        QTest::newRow("routed fax font")
+            << u"RoutedFaxFontBtn"_s << true << u"RFFONT"_s << qint64(0x00563412);
+        QTest::newRow("deleted fax background")
+            << u"DeletedFaxBackBtn"_s << true << u"DFCOLOR"_s << qint64(0x00563412);
+        QTest::newRow("cancelled: the default stays")
+            << u"NewFaxFontBtn"_s << false << u"NFFONT"_s << qint64(0x00400040);
     }
     void colourButtons()
     {
@@ -494,7 +502,8 @@ private Q_SLOTS:
         auto f = form();
         f->findChild<QLineEdit*>(u"MstPass"_s)->setText(u"abcd"_s);
         QTest::mouseClick(f->findChild<QToolButton*>(u"SaveBtn"_s), Qt::LeftButton);
-        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{u"Password must be 5 characters or longer."_s});
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error),
+                 QStringList{u"Password must be 5 characters or longer."_s});
         QVERIFY(f->isVisible());
         QCOMPARE(stored(u"MPASS"_s), QString());
     }
@@ -576,10 +585,7 @@ private Q_SLOTS:
         QCOMPARE(stored(u"FAXUNIT"_s), u"UNIT1"_s);
     }
 
-    void noRecordFailsToCreate()
-    {
-        QVERIFY_THROWS_EXCEPTION(DbError, form());
-    }
+    void noRecordFailsToCreate() { QVERIFY_THROWS_EXCEPTION(DbError, form()); }
 };
 
 QTEST_MAIN(TestCfgForm)

@@ -120,7 +120,10 @@ private:
             TestDb::usePostgres() ? u"/"_s + m_t->db().serverDatabaseName() : m_t->dataPath();
         QVERIFY(InitFile::write(m_programDir.path(), path, m_t->serverId(), nullptr));
     }
-    int questions() const { return m_boxes.texts(MessageBoxes::Kind::Information).count(Startup::incompleteText()); }
+    int questions() const
+    {
+        return m_boxes.texts(MessageBoxes::Kind::Information).count(Startup::incompleteText());
+    }
 
 private Q_SLOTS:
     void init()
@@ -166,10 +169,10 @@ private Q_SLOTS:
             << u"Secret7"_s << true << QString() << 0 << 1 << false;
         QTest::newRow("a wrong password: goes on incomplete, not asked again")
             << u"Secret7"_s << false << u"SECRET7"_s << 0 << 1 << false;
-        QTest::newRow("the right password: the dialog completes it") << u"Secret7"_s << false << u"Secret7"_s << 1
-                                                                     << 1 << true;
-        QTest::newRow("no master password: the dialog completes it") << QString() << false << QString() << 1 << 1
-                                                                     << true;
+        QTest::newRow("the right password: the dialog completes it")
+            << u"Secret7"_s << false << u"Secret7"_s << 1 << 1 << true;
+        QTest::newRow("no master password: the dialog completes it")
+            << QString() << false << QString() << 1 << 1 << true;
     }
     void theQuestionAtStartUp()
     {
@@ -197,8 +200,9 @@ private Q_SLOTS:
         QCOMPARE(questions(), asked);
         QCOMPARE(m_prompt.asked, password.isEmpty() ? 0 : 1);
         QCOMPARE(!session->settings.faxUnit.isEmpty(), complete);
-        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error),
-                 !cancel && typed != password ? QStringList{ConfigurationGate::refusedText()} : QStringList{});
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), !cancel && typed != password
+                                                               ? QStringList{ConfigurationGate::refusedText()}
+                                                               : QStringList{});
     }
 };
 

@@ -29,8 +29,7 @@ public:
 };
 
 // Runs step on the first modal window of type T once it shows; counts it.
-template <typename T>
-void whenShown(int& seen, std::function<void(T*)> step)
+template <typename T> void whenShown(int& seen, std::function<void(T*)> step)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);
@@ -133,7 +132,8 @@ private Q_SLOTS:
         QVERIFY(!form->passwordDialog()->isVisible());
         QCOMPARE(m_f.boxes.calls.size(), 1); // "Save Changes?"
         QCOMPARE(form->session()->settings.colours.newBack, FaxFormFixture::colourNumber(m_colours.answer));
-        QCOMPARE(form->findChild<QLabel*>(u"NewLabel"_s)->palette().color(QPalette::Window), m_colours.answer);
+        QCOMPARE(form->findChild<QLabel*>(u"NewLabel"_s)->palette().color(QPalette::Window),
+                 m_colours.answer);
         QCOMPARE(form->statusText(), QString());
     }
 
@@ -168,8 +168,9 @@ private Q_SLOTS:
             }
             QTest::mouseClick(dlg->findChild<QToolButton*>(u"SaveBtn"_s), Qt::LeftButton);
         });
-        m_f.boxes.answers = ok ? QList{MessageBoxes::Answer::Yes, MessageBoxes::Answer::Ok, MessageBoxes::Answer::Yes}
-                               : QList{MessageBoxes::Answer::Yes, MessageBoxes::Answer::Cancel};
+        m_f.boxes.answers =
+            ok ? QList{MessageBoxes::Answer::Yes, MessageBoxes::Answer::Ok, MessageBoxes::Answer::Yes}
+               : QList{MessageBoxes::Answer::Yes, MessageBoxes::Answer::Cancel};
         form->ConfigBtnClick();
         QCOMPARE(shown, ok ? 2 : 1);
         QCOMPARE(m_f.boxes.texts(MessageBoxes::Kind::Information), QStringList{Startup::incompleteText()});
@@ -184,8 +185,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<QStringList>("errors");
         QTest::newRow("as set") << u"Secret7"_s << true << QStringList{};
-        QTest::newRow("other letter case") << u"SECRET7"_s << false
-                                           << QStringList{u"Incorrect Password! Access Denied."_s};
+        QTest::newRow("other letter case")
+            << u"SECRET7"_s << false << QStringList{u"Incorrect Password! Access Denied."_s};
         QTest::newRow("Cancel") << QString() << false << QStringList{};
     }
     void theMasterPassword()

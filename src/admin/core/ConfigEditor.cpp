@@ -173,8 +173,8 @@ void ConfigEditor::post()
     // Everything is computed before the record goes into edit state, so
     // that a refused password leaves it untouched.
     const QString mpass = m_masterPassword == m_loadedPassword ? m_storedMpass
-                          : m_masterPassword.isEmpty()        ? QString()
-                                                              : MasterPassword::scramble(m_masterPassword, m_key);
+                          : m_masterPassword.isEmpty()         ? QString()
+                                                       : MasterPassword::scramble(m_masterPassword, m_key);
     m_cf->edit();
     try {
         for (const BoundField& f : boundFields()) {

@@ -23,7 +23,13 @@ class Table;
 class ConfigEditor
 {
 public:
-    enum class Kind { Text, Flag, Number, Memo };
+    enum class Kind
+    {
+        Text,
+        Flag,
+        Number,
+        Memo
+    };
     // A field the dialog edits in a control of its own.
     struct BoundField
     {
@@ -35,7 +41,12 @@ public:
 
     // The six colours of the three samples, as stored colour numbers (red
     // in the low byte).
-    enum class Sample { NewFax, RoutedFax, DeletedFax };
+    enum class Sample
+    {
+        NewFax,
+        RoutedFax,
+        DeletedFax
+    };
     struct Colours
     {
         qint64 newBack = 0x0040FF00;

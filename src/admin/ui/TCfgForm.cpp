@@ -64,7 +64,8 @@ void TCfgForm::showRecord()
         QWidget* w = m_controls.value(name);
         const QVariant v = m_editor.value(name);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            edit->setText(f.kind == ConfigEditor::Kind::Number ? QString::number(v.toLongLong()) : v.toString());
+            edit->setText(f.kind == ConfigEditor::Kind::Number ? QString::number(v.toLongLong())
+                                                               : v.toString());
             edit->setCursorPosition(0);
         } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
             check->setChecked(v.toBool());

@@ -227,10 +227,11 @@ QWidget* TCfgForm::buildServer1Tab()
     QWidget* p = page(box, u"Primary Fax Server Configuration Information:"_s, m_notebook);
     auto* grid = new QGridLayout(box);
     grid->setVerticalSpacing(3);
-    grid->addWidget(captioned(u"DurUzoda Unit Name (required):"_s, boundEdit(u"FAXUNIT"_s, {}, ServerTopic), box),
-                    0, 0);
     grid->addWidget(
-        captioned(u"DurUzoda Login Name (required):"_s, boundEdit(u"FAXLOGIN"_s, {}, ServerTopic), box), 1, 0);
+        captioned(u"DurUzoda Unit Name (required):"_s, boundEdit(u"FAXUNIT"_s, {}, ServerTopic), box), 0, 0);
+    grid->addWidget(
+        captioned(u"DurUzoda Login Name (required):"_s, boundEdit(u"FAXLOGIN"_s, {}, ServerTopic), box), 1,
+        0);
     QLineEdit* pass = boundEdit(u"FAXPASS"_s, {}, ServerTopic);
     pass->setEchoMode(QLineEdit::Password);
     grid->addWidget(captioned(u"DurUzoda Password (optional):"_s, pass, box), 2, 0);
@@ -241,15 +242,15 @@ QWidget* TCfgForm::buildServer1Tab()
     grid->addWidget(captioned(u"Path to Temporary Fax Storage Directory (required):"_s,
                               boundEdit(u"FAXPATH"_s, {}, PathTopic), box),
                     0, 1);
-    grid->addWidget(
-        captioned(u"Path to Auto Backup Directory (optional):"_s, boundEdit(u"BACKPATH"_s, {}, PathTopic), box), 1,
-        1);
+    grid->addWidget(captioned(u"Path to Auto Backup Directory (optional):"_s,
+                              boundEdit(u"BACKPATH"_s, {}, PathTopic), box),
+                    1, 1);
     auto* checks = new QGridLayout;
     checks->addWidget(boundCheck(u"DIDRT"_s, u"Enable DID AutoRouting"_s, {}, DidTopic), 0, 0);
     checks->addWidget(boundCheck(u"AUTOBACK"_s, u"Enable Auto Backup"_s, {}, 0), 0, 1);
-    checks->addWidget(
-        boundCheck(u"AUTOPURGE"_s, u"Auto Compress"_s, u"Automatically Pack/Compress Image File Nightly"_s, 225), 1,
-        0);
+    checks->addWidget(boundCheck(u"AUTOPURGE"_s, u"Auto Compress"_s,
+                                 u"Automatically Pack/Compress Image File Nightly"_s, 225),
+                      1, 0);
     grid->addLayout(checks, 2, 1);
 
     auto* clock = new QHBoxLayout;
@@ -262,7 +263,8 @@ QWidget* TCfgForm::buildServer1Tab()
         m_controls.insert(field, s);
         return s;
     };
-    clock->addWidget(captioned(u"Hour"_s, spin(u"AUTOHR"_s, 23, u"Select Hour for Auto Compress to Begin"_s), box));
+    clock->addWidget(
+        captioned(u"Hour"_s, spin(u"AUTOHR"_s, 23, u"Select Hour for Auto Compress to Begin"_s), box));
     auto* colon = new QLabel(u":"_s, box);
     colon->setAlignment(Qt::AlignBottom);
     clock->addWidget(colon, 0, Qt::AlignBottom);
@@ -288,16 +290,21 @@ QWidget* TCfgForm::buildServerTab(int server)
     auto* grid = new QGridLayout(box);
     grid->setVerticalSpacing(3);
     grid->addWidget(
-        captioned(u"DurUzoda Unit Name (required):"_s, boundEdit(u"FAXUNIT"_s + n, {}, ServerTopic), box), 0, 0);
+        captioned(u"DurUzoda Unit Name (required):"_s, boundEdit(u"FAXUNIT"_s + n, {}, ServerTopic), box), 0,
+        0);
     grid->addWidget(
-        captioned(u"DurUzoda Login Name (required):"_s, boundEdit(u"FAXLOGIN"_s + n, {}, ServerTopic), box), 1, 0);
+        captioned(u"DurUzoda Login Name (required):"_s, boundEdit(u"FAXLOGIN"_s + n, {}, ServerTopic), box),
+        1, 0);
     QLineEdit* pass = boundEdit(u"FAXPASS"_s + n, {}, ServerTopic);
     pass->setEchoMode(QLineEdit::Password);
     grid->addWidget(captioned(u"DurUzoda Password (optional):"_s, pass, box), 2, 0);
-    grid->addWidget(boundCheck(u"DIDRT"_s + n, u"Enable DID AutoRouting"_s, {}, DidTopic), 0, 1, Qt::AlignBottom);
-    const QString first = server == 2 ? u"(Dorvex can poll multiple fax servers. If you have a second DurUzoda "_s
-                                      : u"(Dorvex can poll multiple fax servers. If you have a third DurUzoda "_s;
-    auto* note = new QLabel(first + u"\nthat you would like Dorvex to poll, enter that information here.) "_s, box);
+    grid->addWidget(boundCheck(u"DIDRT"_s + n, u"Enable DID AutoRouting"_s, {}, DidTopic), 0, 1,
+                    Qt::AlignBottom);
+    const QString first = server == 2
+                              ? u"(Dorvex can poll multiple fax servers. If you have a second DurUzoda "_s
+                              : u"(Dorvex can poll multiple fax servers. If you have a third DurUzoda "_s;
+    auto* note =
+        new QLabel(first + u"\nthat you would like Dorvex to poll, enter that information here.) "_s, box);
     note->setObjectName(u"Note"_s + n);
     grid->addWidget(note, 3, 0, 1, 2);
     grid->setColumnStretch(0, 1);
@@ -316,17 +323,18 @@ QWidget* TCfgForm::buildDorvexTab()
     dispatch->setObjectName(u"DispatchOptions"_s);
     auto* grid = new QGridLayout(dispatch);
     grid->setVerticalSpacing(0);
-    grid->addWidget(
-        boundCheck(u"LEARN"_s, u"Learn Client/Matter Codes"_s, u"Have Dorvex Memorize Client/Matter Codes"_s, 32), 0,
-        0);
+    grid->addWidget(boundCheck(u"LEARN"_s, u"Learn Client/Matter Codes"_s,
+                               u"Have Dorvex Memorize Client/Matter Codes"_s, 32),
+                    0, 0);
     grid->addWidget(boundCheck(u"AUTOROUTE"_s, u"Enable ZidaVovadodi Feature"_s,
                                u"Enable ZidaVovadodi Of Faxes Based Upon Remote ID"_s, 33),
                     1, 0);
     grid->addWidget(boundCheck(u"FSTPAGE"_s, u"Dispatcher Sees First Page Only"_s,
                                u"Restrict Dispatcher to First page of Fax"_s, 34),
                     2, 0);
-    grid->addWidget(
-        boundCheck(u"DCTYPE"_s, u"Dispatcher Modify Fax Type"_s, u"Dispatcher Can Select Fax Type Code"_s, 35), 3, 0);
+    grid->addWidget(boundCheck(u"DCTYPE"_s, u"Dispatcher Modify Fax Type"_s,
+                               u"Dispatcher Can Select Fax Type Code"_s, 35),
+                    3, 0);
     grid->addWidget(boundCheck(u"DCCLIMAT"_s, u"Dispatcher Modify Client/Matter Code"_s,
                                u"Dispatcher Can Enter Client/Matter Code"_s, 36),
                     4, 0);
@@ -354,12 +362,14 @@ QWidget* TCfgForm::buildDorvexTab()
     user->setObjectName(u"UserOptions"_s);
     auto* userRow = new QGridLayout(user);
     userRow->setVerticalSpacing(0);
-    userRow->addWidget(boundCheck(u"UCTYPE"_s, u"User Modify Fax Type"_s, u"User Can Change Fax Type"_s, 38), 0, 0);
+    userRow->addWidget(boundCheck(u"UCTYPE"_s, u"User Modify Fax Type"_s, u"User Can Change Fax Type"_s, 38),
+                       0, 0);
     userRow->addWidget(boundCheck(u"UCCLIMAT"_s, u"User Modify Client/Matter Code"_s,
                                   u"User Can Change Client/Matter Code"_s, 39),
                        0, 1);
     userRow->addWidget(
-        boundCheck(u"UCSINFO"_s, u"User Modify Sender Info"_s, u"User Can Change Sender Information"_s, 40), 1, 0);
+        boundCheck(u"UCSINFO"_s, u"User Modify Sender Info"_s, u"User Can Change Sender Information"_s, 40),
+        1, 0);
     column->addWidget(user);
     return p;
 }
@@ -371,7 +381,8 @@ QWidget* TCfgForm::buildSmtpTab()
     auto* grid = new QGridLayout(box);
     grid->setVerticalSpacing(3);
     grid->addWidget(
-        captioned(u"SMTP Server (required):"_s, boundEdit(u"MAILSRV"_s, u"Your SMTP Mail Server"_s, 44), box), 0, 0);
+        captioned(u"SMTP Server (required):"_s, boundEdit(u"MAILSRV"_s, u"Your SMTP Mail Server"_s, 44), box),
+        0, 0);
     grid->addWidget(captioned(u"Return Email Address (required):"_s,
                               boundEdit(u"USRADDR"_s, u"Administrative Return E-Mail Address"_s, 229), box),
                     1, 0);
@@ -390,10 +401,12 @@ QWidget* TCfgForm::buildSmtpTab()
         return c;
     };
     grid->addWidget(captioned(u"Encoding (required):"_s,
-                              combo(u"ENCODING"_s, u"UUEncode"_s, u"Mime"_s, u"Mail Encoding Type"_s, 48), box),
+                              combo(u"ENCODING"_s, u"UUEncode"_s, u"Mime"_s, u"Mail Encoding Type"_s, 48),
+                              box),
                     0, 1);
     grid->addWidget(captioned(u"Character Set (required):"_s,
-                              combo(u"CHARSET"_s, u"US ASCII"_s, u"ISO 8850"_s, u"Mail Character Set"_s, 49), box),
+                              combo(u"CHARSET"_s, u"US ASCII"_s, u"ISO 8850"_s, u"Mail Character Set"_s, 49),
+                              box),
                     1, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
@@ -420,7 +433,8 @@ QWidget* TCfgForm::buildDispatchingTab()
         grid->setSpacing(2);
         in = pairList(n.in, pairBox, false);
         out = pairList(n.out, pairBox, true);
-        for (auto [text, col] : {std::pair{u"Available"_s, 0}, std::pair{u"Exclude from Dispatching:"_s, 2}}) {
+        for (auto [text, col] :
+             {std::pair{u"Available"_s, 0}, std::pair{u"Exclude from Dispatching:"_s, 2}}) {
             auto* label = new QLabel(text, pairBox);
             // Two lines rather than a wider list.
             label->setWordWrap(true);
@@ -442,14 +456,12 @@ QWidget* TCfgForm::buildDispatchingTab()
         in->installEventFilter(this);
         return std::make_tuple(to, from, clear);
     };
-    auto [to1, from1, clear1] =
-        pair(m_groupBox, u"Groups:"_s, u"GroupBox"_s, m_groupIn, m_groupOut,
-             {u"GroupIn"_s, u"GroupOut"_s, u"To1Btn"_s, u"From1Btn"_s, u"Clear1Btn"_s, u"Select Group"_s,
-              u"De-Select Group"_s});
-    auto [to2, from2, clear2] =
-        pair(m_userBox, u"Users:"_s, u"UserBox"_s, m_userIn, m_userOut,
-             {u"UserIn"_s, u"UserOut"_s, u"To2Btn"_s, u"From2Btn"_s, u"Clear2Btn"_s, u"Select User"_s,
-              u"De-Select User"_s});
+    auto [to1, from1, clear1] = pair(m_groupBox, u"Groups:"_s, u"GroupBox"_s, m_groupIn, m_groupOut,
+                                     {u"GroupIn"_s, u"GroupOut"_s, u"To1Btn"_s, u"From1Btn"_s, u"Clear1Btn"_s,
+                                      u"Select Group"_s, u"De-Select Group"_s});
+    auto [to2, from2, clear2] = pair(m_userBox, u"Users:"_s, u"UserBox"_s, m_userIn, m_userOut,
+                                     {u"UserIn"_s, u"UserOut"_s, u"To2Btn"_s, u"From2Btn"_s, u"Clear2Btn"_s,
+                                      u"Select User"_s, u"De-Select User"_s});
     connect(to1, &QPushButton::clicked, this, &TCfgForm::To1BtnClick);
     connect(from1, &QPushButton::clicked, this, &TCfgForm::From1BtnClick);
     connect(clear1, &QPushButton::clicked, this, &TCfgForm::Clear1BtnClick);

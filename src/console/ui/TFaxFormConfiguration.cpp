@@ -38,7 +38,8 @@ bool TFaxForm::openConfiguration(ConsoleSession& session, const std::function<vo
     class Host : public ConfigurationHost
     {
     public:
-        Host(TFaxForm& form, ConsoleSession& session, const ScrambleKey& key, const std::function<void()>& reload)
+        Host(TFaxForm& form, ConsoleSession& session, const ScrambleKey& key,
+             const std::function<void()>& reload)
             : m_form(form), m_session(session), m_key(key), m_reload(reload)
         {
         }
@@ -70,9 +71,9 @@ bool TFaxForm::openConfiguration(ConsoleSession& session, const std::function<vo
                 m_form.m_qtColours = std::make_unique<QtColourChooser>();
             ColourChooser& colours =
                 m_form.m_platform.colours ? *m_form.m_platform.colours : *m_form.m_qtColours;
-            m_dialog = std::make_unique<TCfgForm>(*m_session.db, m_key,
-                                                  CfgPlatform{m_form.m_platform.boxes, colours, &m_form.m_platform.help},
-                                                  m_form.isVisible() ? &m_form : nullptr);
+            m_dialog = std::make_unique<TCfgForm>(
+                *m_session.db, m_key, CfgPlatform{m_form.m_platform.boxes, colours, &m_form.m_platform.help},
+                m_form.isVisible() ? &m_form : nullptr);
         }
         void execDialog() override { m_dialog->exec(); }
         void destroyDialog() override { m_dialog.reset(); }

@@ -86,8 +86,11 @@ private Q_SLOTS:
 
     void loadsTheFirstRecordInUnitOrder()
     {
-        addConfiguration({{u"FAXUNIT"_s, u"ZULU"_s}, {u"FTYPE"_s, u"Letter\r\nInvoice"_s}, {u"AUTOHR"_s, 23},
-                          {u"DCTYPE"_s, true}, {u"ENCODING"_s, 1}});
+        addConfiguration({{u"FAXUNIT"_s, u"ZULU"_s},
+                          {u"FTYPE"_s, u"Letter\r\nInvoice"_s},
+                          {u"AUTOHR"_s, 23},
+                          {u"DCTYPE"_s, true},
+                          {u"ENCODING"_s, 1}});
         addConfiguration({{u"FAXUNIT"_s, u"ALPHA"_s}});
         auto e = loaded();
         QCOMPARE(e->text(u"FAXUNIT"_s), u"ALPHA"_s);
@@ -106,8 +109,8 @@ private Q_SLOTS:
         QTest::newRow("fax path keeps its case") << u"FAXPATH"_s << u"/srv/Faxes"_s << u"/srv/Faxes"_s;
         QTest::newRow("third server's password") << u"FAXPASS3"_s << u"pw"_s << u"PW"_s;
         QTest::newRow("backup path keeps its case") << u"BACKPATH"_s << u"/srv/back"_s << u"/srv/back"_s;
-        QTest::newRow("SMTP server keeps its case") << u"MAILSRV"_s << u"mail.example.com"_s
-                                                    << u"mail.example.com"_s;
+        QTest::newRow("SMTP server keeps its case")
+            << u"MAILSRV"_s << u"mail.example.com"_s << u"mail.example.com"_s;
         QTest::newRow("return name keeps its case") << u"USRNAME"_s << u"Fax Admin"_s << u"Fax Admin"_s;
     }
     void upperCaseFields()
@@ -157,17 +160,18 @@ private Q_SLOTS:
         const QString tooLong = u"The master password can be at most 25 characters long."_s;
         QTest::newRow("blank stays blank") << QString() << QString() << true << QString() << QString();
         QTest::newRow("cleared removes it") << u"Secret7"_s << QString() << true << QString() << QString();
-        QTest::newRow("4 characters refused") << u"Secret7"_s << u"abcd"_s << false << tooShort << u"Secret7"_s;
+        QTest::newRow("4 characters refused")
+            << u"Secret7"_s << u"abcd"_s << false << tooShort << u"Secret7"_s;
         QTest::newRow("1 character refused") << QString() << u"a"_s << false << tooShort << QString();
         QTest::newRow("5 characters accepted") << QString() << u"abcde"_s << true << QString() << u"abcde"_s;
-        QTest::newRow("changed keeping its case") << u"Secret7"_s << u"sECRET7"_s << true << QString()
-                                                  << u"sECRET7"_s;
-        QTest::newRow("25 characters accepted")
-            << QString() << u"abcdefghijklmnopqrstuvwxy"_s << true << QString() << u"abcdefghijklmnopqrstuvwxy"_s;
+        QTest::newRow("changed keeping its case")
+            << u"Secret7"_s << u"sECRET7"_s << true << QString() << u"sECRET7"_s;
+        QTest::newRow("25 characters accepted") << QString() << u"abcdefghijklmnopqrstuvwxy"_s << true
+                                                << QString() << u"abcdefghijklmnopqrstuvwxy"_s;
         QTest::newRow("26 characters refused, not cut")
             << u"Secret7"_s << u"abcdefghijklmnopqrstuvwxyz"_s << false << tooLong << u"Secret7"_s;
-        QTest::newRow("blanks inside and at the end") << QString() << u" a b  "_s << true << QString()
-                                                      << u" a b  "_s;
+        QTest::newRow("blanks inside and at the end")
+            << QString() << u" a b  "_s << true << QString() << u" a b  "_s;
     }
     void masterPassword()
     {
@@ -176,14 +180,16 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         QFETCH(QString, error);
         QFETCH(QString, after);
-        addConfiguration({{u"MPASS"_s, before.isEmpty() ? QString() : MasterPassword::scramble(before, m_key)}});
+        addConfiguration(
+            {{u"MPASS"_s, before.isEmpty() ? QString() : MasterPassword::scramble(before, m_key)}});
         auto e = loaded();
         QCOMPARE(e->masterPassword(), before);
         e->setMasterPassword(typed);
         e->setValue(u"FAXUNIT"_s, u"CHANGED"_s);
         FakeMessageBoxes boxes;
         QCOMPARE(e->save(boxes), closes);
-        QCOMPARE(boxes.texts(MessageBoxes::Kind::Error), error.isEmpty() ? QStringList{} : QStringList{error});
+        QCOMPARE(boxes.texts(MessageBoxes::Kind::Error),
+                 error.isEmpty() ? QStringList{} : QStringList{error});
         // A refused password writes nothing at all.
         QCOMPARE(stored(u"FAXUNIT"_s), closes ? u"CHANGED"_s : u"UNIT1"_s);
         const QString mpass = stored(u"MPASS"_s);
@@ -236,16 +242,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedAfter");
 
         QTest::newRow("lower case exclusion hidden, written back upper case")
-            << QStringList{u"SALES"_s, u"LEGAL"_s} << u"legal\r\n"_s << false << QStringList{u"SALES"_s} << true
-            << u"LEGAL\r\n"_s;
+            << QStringList{u"SALES"_s, u"LEGAL"_s} << u"legal\r\n"_s << false << QStringList{u"SALES"_s}
+            << true << u"LEGAL\r\n"_s;
         QTest::newRow("every group excluded: empty and usable")
-            << QStringList{u"SALES"_s, u"LEGAL"_s} << u"SALES\r\nLEGAL\r\n"_s << false << QStringList{} << true
-            << u"LEGAL\r\nSALES\r\n"_s;
+            << QStringList{u"SALES"_s, u"LEGAL"_s} << u"SALES\r\nLEGAL\r\n"_s << false << QStringList{}
+            << true << u"LEGAL\r\nSALES\r\n"_s;
         QTest::newRow("every group excluded, then Clear All")
             << QStringList{u"SALES"_s, u"LEGAL"_s} << u"SALES\r\nLEGAL\r\n"_s << true
             << QStringList{u"LEGAL"_s, u"SALES"_s} << true << QString();
-        QTest::newRow("FAXGRP empty") << QStringList{} << QString() << false
-                                      << QStringList{u"No Groups Found"_s} << false << QString();
+        QTest::newRow("FAXGRP empty")
+            << QStringList{} << QString() << false << QStringList{u"No Groups Found"_s} << false << QString();
         QTest::newRow("a stale exclusion kept") << QStringList{u"SALES"_s} << u"GONE\r\n"_s << false
                                                 << QStringList{u"SALES"_s} << true << u"GONE\r\n"_s;
     }
@@ -320,7 +326,8 @@ private Q_SLOTS:
             QSqlDatabase raw = m_t->rawConnection(u"holder"_s);
             QSqlQuery q(raw);
             QVERIFY(TestDb::usePostgres()
-                        ? q.exec(u"BEGIN"_s) && q.exec(u"SELECT 1 FROM \"FAXCF\" WHERE \"RECNO_\" = 1 FOR UPDATE"_s)
+                        ? q.exec(u"BEGIN"_s) &&
+                              q.exec(u"SELECT 1 FROM \"FAXCF\" WHERE \"RECNO_\" = 1 FOR UPDATE"_s)
                         : q.exec(u"BEGIN IMMEDIATE"_s));
             QVERIFY(q.exec(u"SELECT 1"_s));
             QVERIFY(e->save(boxes));

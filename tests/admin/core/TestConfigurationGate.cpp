@@ -79,20 +79,23 @@ private Q_SLOTS:
 
         const QStringList none;
         const QStringList refused{ConfigurationGate::refusedText()};
-        QTest::newRow("no master password: opens without asking") << QString() << false << QString() << false
-                                                                   << true << none;
-        QTest::newRow("the password typed as set") << u"Secret7"_s << false << u"Secret7"_s << true << true << none;
-        QTest::newRow("other letter case refused") << u"Secret7"_s << false << u"secret7"_s << true << false
-                                                   << refused;
+        QTest::newRow("no master password: opens without asking")
+            << QString() << false << QString() << false << true << none;
+        QTest::newRow("the password typed as set")
+            << u"Secret7"_s << false << u"Secret7"_s << true << true << none;
+        QTest::newRow("other letter case refused")
+            << u"Secret7"_s << false << u"secret7"_s << true << false << refused;
         QTest::newRow("a prefix refused") << u"Secret7"_s << false << u"Secret"_s << true << false << refused;
-        QTest::newRow("nothing typed refused") << u"Secret7"_s << false << QString() << true << false << refused;
-        QTest::newRow("Cancel: nothing opens, nothing shown") << u"Secret7"_s << true << QString() << true << false
-                                                              << none;
+        QTest::newRow("nothing typed refused")
+            << u"Secret7"_s << false << QString() << true << false << refused;
+        QTest::newRow("Cancel: nothing opens, nothing shown")
+            << u"Secret7"_s << true << QString() << true << false << none;
         QTest::newRow("25 characters, all compared")
-            << u"abcdefghijklmnopqrstuvwxy"_s << false << u"abcdefghijklmnopqrstuvwxy"_s << true << true << none;
-        QTest::newRow("25 characters, the last differs") << u"abcdefghijklmnopqrstuvwxy"_s << false
-                                                         << u"abcdefghijklmnopqrstuvwxY"_s << true << false
-                                                         << refused;
+            << u"abcdefghijklmnopqrstuvwxy"_s << false << u"abcdefghijklmnopqrstuvwxy"_s << true << true
+            << none;
+        QTest::newRow("25 characters, the last differs")
+            << u"abcdefghijklmnopqrstuvwxy"_s << false << u"abcdefghijklmnopqrstuvwxY"_s << true << false
+            << refused;
     }
     void opens()
     {
@@ -139,7 +142,8 @@ private Q_SLOTS:
         QVERIFY(gate.open(host, QString(), key));
         QCOMPARE(host.steps,
                  (QStringList{u"busy"_s, u"loading"_s, u"create"_s, u"idle"_s, u"destroy"_s, u"reload"_s}));
-        QCOMPARE(boxes.texts(MessageBoxes::Kind::Error), QStringList{u"FAXCF holds no configuration record."_s});
+        QCOMPARE(boxes.texts(MessageBoxes::Kind::Error),
+                 QStringList{u"FAXCF holds no configuration record."_s});
         QVERIFY(!host.busy);
         QVERIFY(!host.loading);
     }

@@ -31,8 +31,8 @@ private Q_SLOTS:
             << QStringList{u"A"_s, u"B"_s} << u"B\r\nA\r\n"_s << QStringList{} << QStringList{u"A"_s, u"B"_s}
             << true << u"A\r\nB\r\n"_s;
         QTest::newRow("no names at all: the none entry, not usable")
-            << QStringList{} << u"OLD\r\n"_s << QStringList{u"No Groups Found"_s} << QStringList{u"OLD"_s} << false
-            << u"OLD\r\n"_s;
+            << QStringList{} << u"OLD\r\n"_s << QStringList{u"No Groups Found"_s} << QStringList{u"OLD"_s}
+            << false << u"OLD\r\n"_s;
         QTest::newRow("a stale exclusion is kept")
             << QStringList{u"SALES"_s} << u"GONE\r\n"_s << QStringList{u"SALES"_s} << QStringList{u"GONE"_s}
             << true << u"GONE\r\n"_s;
@@ -40,8 +40,8 @@ private Q_SLOTS:
             << QStringList{u"A"_s, u"B"_s, u"C"_s} << u"a\nc"_s << QStringList{u"B"_s}
             << QStringList{u"a"_s, u"c"_s} << true << u"A\r\nC\r\n"_s;
         QTest::newRow("names twice in the table, differing in case, offered once")
-            << QStringList{u"Sales"_s, u"SALES"_s} << QString() << QStringList{u"Sales"_s} << QStringList{} << true
-            << QString();
+            << QStringList{u"Sales"_s, u"SALES"_s} << QString() << QStringList{u"Sales"_s} << QStringList{}
+            << true << QString();
         QTest::newRow("only a to z turn upper case")
             << QStringList{u"X"_s} << u"caf\u00e9 m\u00fcller\r\n"_s << QStringList{u"X"_s}
             << QStringList{u"caf\u00e9 m\u00fcller"_s} << true << u"CAF\u00e9 M\u00fcLLER\r\n"_s;
@@ -72,20 +72,23 @@ private Q_SLOTS:
 
         // Loaded from A B C D available and X excluded.
         QTest::newRow("select the middle one: the next takes its row")
-            << true << QList<int>{1} << QStringList{u"A"_s, u"C"_s, u"D"_s}
-            << QStringList{u"B"_s, u"X"_s} << 1;
+            << true << QList<int>{1} << QStringList{u"A"_s, u"C"_s, u"D"_s} << QStringList{u"B"_s, u"X"_s}
+            << 1;
         QTest::newRow("select the last: the new last is selected")
-            << true << QList<int>{3} << QStringList{u"A"_s, u"B"_s, u"C"_s} << QStringList{u"D"_s, u"X"_s} << 2;
+            << true << QList<int>{3} << QStringList{u"A"_s, u"B"_s, u"C"_s} << QStringList{u"D"_s, u"X"_s}
+            << 2;
         QTest::newRow("select several, given out of order")
-            << true << QList<int>{3, 0, 2} << QStringList{u"B"_s} << QStringList{u"A"_s, u"C"_s, u"D"_s, u"X"_s}
-            << 0;
+            << true << QList<int>{3, 0, 2} << QStringList{u"B"_s}
+            << QStringList{u"A"_s, u"C"_s, u"D"_s, u"X"_s} << 0;
         QTest::newRow("select all: nothing left to select")
             << true << QList<int>{0, 1, 2, 3} << QStringList{}
             << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"X"_s} << -1;
         QTest::newRow("nothing selected: nothing moves")
-            << true << QList<int>{} << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s} << QStringList{u"X"_s} << -1;
+            << true << QList<int>{} << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s} << QStringList{u"X"_s}
+            << -1;
         QTest::newRow("a row past the end is ignored")
-            << true << QList<int>{7} << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s} << QStringList{u"X"_s} << -1;
+            << true << QList<int>{7} << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s} << QStringList{u"X"_s}
+            << -1;
         QTest::newRow("de-select goes back in sorted order")
             << false << QList<int>{0} << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"X"_s} << QStringList{}
             << -1;
