@@ -585,6 +585,22 @@ private Q_SLOTS:
         QCOMPARE(stored(u"FAXUNIT"_s), u"UNIT1"_s);
     }
 
+    // The write cannot have the record's lock: the engine's message, the
+    // dialog closes, its edits are lost and the stored record is unchanged.
+    void aRefusedLockClosesWithTheEnginesMessage()
+    {
+        addConfiguration();
+        auto f = form();
+        auto* unit = f->findChild<QLineEdit*>(u"FAXUNIT"_s);
+        unit->selectAll();
+        QTest::keyClicks(unit, u"changed"_s);
+        m_t->db().refuseNextLocks(Database::LockAttempts);
+        QTest::mouseClick(f->findChild<QToolButton*>(u"SaveBtn"_s), Qt::LeftButton);
+        QCOMPARE(m_boxes.texts(MessageBoxes::Kind::Error), QStringList{Database::lockFailedMessage()});
+        QVERIFY(!f->isVisible());
+        QCOMPARE(stored(u"FAXUNIT"_s), u"UNIT1"_s);
+    }
+
     void noRecordFailsToCreate() { QVERIFY_THROWS_EXCEPTION(DbError, form()); }
 };
 
