@@ -57,6 +57,8 @@ QWidget* captioned(const QString& caption, QWidget* control, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
     auto* label = new QLabel(caption, cell);
+    // A long caption takes a second line where the tab is too narrow.
+    label->setWordWrap(true);
     label->setBuddy(control);
     column->addWidget(label);
     column->addWidget(control);
