@@ -29,7 +29,11 @@ public:
     }
     void showStatus(const QString& text) override { statuses << text; }
     void closeStatus() override { ++statusClosed; }
-    void runConfiguration(ConsoleSession&) override { ++configurations; }
+    bool runConfiguration(ConsoleSession&) override
+    {
+        ++configurations;
+        return true;
+    }
 };
 
 } // namespace

@@ -138,7 +138,8 @@ bool Startup::loadSystemSettings(ConsoleSession& session)
             MessageBoxes::Answer::Ok) {
             return false;
         }
-        m_ui.runConfiguration(session);
+        if (!m_ui.runConfiguration(session))
+            return true;
     }
 }
 

@@ -48,8 +48,10 @@ public:
     virtual bool editInitFile() = 0;
     virtual void showStatus(const QString& text) = 0;
     virtual void closeStatus() = 0;
-    // The configuration command, as its tool button runs it.
-    virtual void runConfiguration(ConsoleSession& session) = 0;
+    // The configuration command, as its tool button runs it, without its
+    // own reload (the caller reloads). False when it did not open: Cancel
+    // or a wrong master password.
+    virtual bool runConfiguration(ConsoleSession& session) = 0;
 };
 
 // The start-up sequence from the start-up file to an open session. Every
@@ -64,8 +66,10 @@ public:
     std::unique_ptr<ConsoleSession> start(const QString& programDir, const QStringList& args);
 
     // Loads the system settings and asks, until the configuration is
-    // complete, to run the configuration. False: the program must end
-    // (after its message).
+    // complete, to run the configuration. A configuration that does not
+    // open (Cancel or a wrong master password) ends the asking: the program
+    // goes on with the incomplete configuration. False: the program must
+    // end (after its message).
     bool loadSystemSettings(ConsoleSession& session);
     // Loads the dispatcher's options and sets the colours in force. Throws DbError.
     static void loadUserOptions(ConsoleSession& session);

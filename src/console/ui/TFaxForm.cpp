@@ -12,9 +12,11 @@
 #include "QtTrayIcon.h"
 #include "SettingsLoader.h"
 #include "SortOrder.h"
+#include "ColourDialog.h"
 #include "TAbtForm.h"
 #include "TLocateDlg.h"
 #include "TNoINI.h"
+#include "TPasswordDlg.h"
 #include "TPrintForm.h"
 #include "TStatusForm.h"
 #include "Table.h"
@@ -114,6 +116,8 @@ TFaxForm::TFaxForm(ConsolePlatform platform, QString programDir, QStringList arg
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     hide();
+    // Start-up may open the configuration already.
+    m_passwordDlg = std::make_unique<TPasswordDlg>(&m_platform.help, this);
 
     Startup startup(*this, m_platform.boxes, m_platform.sound, m_platform.drives, m_platform.user);
     m_session = startup.start(m_programDir, m_args);
@@ -200,13 +204,6 @@ void TFaxForm::closeStatus()
         delete m_status;
         m_status = nullptr;
     }
-}
-
-void TFaxForm::runConfiguration(ConsoleSession& session)
-{
-    // The configuration dialog comes with its own work; until then the
-    // question repeats until it is cancelled.
-    Q_UNUSED(session);
 }
 
 void TFaxForm::applyColours()

@@ -28,6 +28,7 @@ class QProgressBar;
 class QTimer;
 class QtTrayIcon;
 class TLocateDlg;
+class TPasswordDlg;
 class TPrintForm;
 class TStatusForm;
 
@@ -43,7 +44,7 @@ struct ConsolePlatform
     Printers* printers = nullptr; // none (with programs): Print and Printer Setup stay disabled
     ProgramStarter* programs = nullptr;
     FileDialogs* files = nullptr;    // none: the viewer's Save Image Locally stays disabled
-    ColourDialog* colours = nullptr; // none: the user options' colour buttons stay disabled
+    ColourDialog* colours = nullptr; // none: the user options' colour buttons stay disabled, the configuration uses Qt's
 };
 
 // The fax list window, the console's main window: start-up runs when it is
@@ -92,6 +93,11 @@ public:
     void AboutClick();
     // The user options of the dispatcher; the list follows what they save.
     void UserBtnClick();
+    // The configuration behind the master password; afterwards the settings
+    // are reloaded and the window follows them.
+    void ConfigBtnClick();
+    // The password dialog, made once for the run.
+    TPasswordDlg* passwordDialog() const { return m_passwordDlg.get(); }
     // Print for the list's current fax, at the preset page.
     void PrintBtnClick();
     void PrinterSetupClick();
@@ -128,7 +134,11 @@ private:
     bool editInitFile() override;
     void showStatus(const QString& text) override;
     void closeStatus() override;
-    void runConfiguration(ConsoleSession& session) override;
+    bool runConfiguration(ConsoleSession& session) override;
+    // The gate and the dialog; reload: the reload after the close (the
+    // button's), or none when start-up's loop reloads.
+    bool openConfiguration(ConsoleSession& session, const std::function<void()>& reload);
+    void reloadAfterConfiguration();
 
     void buildWindow();
     void buildMenus();
@@ -164,6 +174,8 @@ private:
     bool m_shuttingDown = false;
     int m_presetPage = 0;
     std::unique_ptr<TPrintForm> m_printForm;
+    std::unique_ptr<TPasswordDlg> m_passwordDlg;
+    std::unique_ptr<ColourDialog> m_qtColours;
 
     FaxListModel* m_model = nullptr;
     FaxGrid* m_grid = nullptr;

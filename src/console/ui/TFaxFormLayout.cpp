@@ -99,8 +99,10 @@ void TFaxForm::buildWindow()
     connect(personnel, &QAction::triggered, this, &TFaxForm::PersonnelBtnClick);
     bar->addAction(personnel);
     bar->addSeparator();
-    bar->addAction(command(u"ConfigBtn"_s, u"Dorvex &Configuration..."_s, u"Dorvex Configuration"_s,
-                           int(Button::Configuration), false));
+    QAction* config = command(u"ConfigBtn"_s, u"Dorvex &Configuration..."_s, u"Dorvex Configuration"_s,
+                              int(Button::Configuration), true);
+    connect(config, &QAction::triggered, this, &TFaxForm::ConfigBtnClick);
+    bar->addAction(config);
     bar->addSeparator();
     QAction* user = command(u"UserBtn"_s, u"User Configuration"_s, u"User Configuration"_s,
                             int(Button::UserOptions), true);
