@@ -435,8 +435,9 @@ private:
     // one, its pages emptied and marked, and the fax record.
     void purgeByHand()
     {
+        // Through the index of the faxes marked deleted, as the purge reads them.
         QSqlQuery faxes = prepare(m_db, u"SELECT \"RECNO_\", \"FAXID\", \"FAXNAME\", \"PAGES\" FROM \"FAXMN\" "
-                                        "WHERE \"STATUS\" = 'C' ORDER BY \"FAXID\""_s);
+                                        "WHERE \"TK_RTDELETED\" IS NOT NULL ORDER BY \"TK_RTDELETED\""_s);
         QSqlQuery copies = prepare(m_db, u"SELECT \"RECNO_\" FROM \"FAXRT\" WHERE \"FAXID\" = ? ORDER BY \"RECNO_\""_s);
         QSqlQuery copy = prepare(m_db, u"UPDATE \"FAXRT\" SET \"STATUS\" = 'D' WHERE \"RECNO_\" = ?"_s);
         QSqlQuery page = prepare(m_db, u"SELECT \"RECNO_\" FROM \"FAXIMG\" WHERE \"FAXNAME\" = ? AND \"DELMARK_\" = 0"_s);

@@ -79,7 +79,8 @@ void MarkDeleted::markFax(Table& copies, qint64 recno)
     const QDate today = QDate::currentDate();
 
     int counted = 0;
-    copies.first();
+    // The seek alone places the copy table: going to its top first would
+    // read a record for nothing.
     if (copies.seek(faxId)) {
         while (!copies.eof() && copies.hasRecord() && copies.field(u"FAXID"_s).asInteger() == faxId) {
             ++counted;
@@ -106,7 +107,6 @@ void MarkDeleted::markFax(Table& copies, qint64 recno)
             Database& db = m_list.database();
             db.transaction([&] {
                 db.lockedWrite(m_list.def().alias, recno, [] {});
-                copies.first();
                 if (copies.seek(faxId) && copies.field(u"FAXID"_s).asInteger() == faxId)
                     return;
                 appendForced(copies, faxId, today);
