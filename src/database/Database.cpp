@@ -498,6 +498,25 @@ void Database::runLocked(const QString& table, qint64 recno, const std::function
     }
 }
 
+void Database::lockedStatement(const QString& table, qint64 recno, const std::function<void()>& body)
+{
+    if (m_txDepth > 0) {
+        lockedWrite(table, recno, body);
+        return;
+    }
+    if (m_readOnly)
+        m_engine.fail(readOnlyMessage());
+    ++m_writeGeneration;
+    for (int attempt = 1; m_refuseLocks > 0; ++attempt) {
+        --m_refuseLocks;
+        QThread::msleep(10);
+        if (attempt >= LockAttempts)
+            m_engine.fail(lockFailedMessage(), DbError::LockFailed);
+    }
+    // A lock timeout is tried again by run(), then reported as the refused lock.
+    body();
+}
+
 void Database::transaction(const std::function<void()>& body, bool repeatable)
 {
     if (m_txDepth > 0)

@@ -107,6 +107,14 @@ public:
     // again, so it must be one write that can be repeated.
     void lockedWrite(const QString& table, qint64 recno, const std::function<void()>& body);
 
+    // Runs body, one statement that writes one record, with the same lock
+    // rules as lockedWrite() and the same failures, but without a
+    // transaction of its own: the statement takes the record's lock (the
+    // row, or the embedded engine's database lock) and waits for it as a
+    // post waits, and is tried again while the lock is refused. Inside a
+    // transaction it is lockedWrite().
+    void lockedStatement(const QString& table, qint64 recno, const std::function<void()>& body);
+
     // Runs body as one transaction; lockedWrite() calls inside it join it
     // (taking their row locks), so that several records are written all or
     // nothing. The embedded engine takes its database lock at the start. A

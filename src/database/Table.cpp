@@ -500,7 +500,7 @@ bool Table::post()
         const QString& sql = m_sql.insert();
         const QVariantList values(m_cur.values.cbegin(), m_cur.values.cend());
         qint64 newRecno = 0;
-        m_db.lockedWrite(m_def->alias, 0, [&] {
+        m_db.lockedStatement(m_def->alias, 0, [&] {
             QSqlQuery& q = m_db.run(sql, values);
             if (q.next()) {
                 newRecno = q.value(0).toLongLong();
@@ -525,18 +525,26 @@ bool Table::post()
         if (mask != 0) {
             const QString& sql = m_sql.update(mask);
             values << recno;
-            m_db.lockedWrite(m_def->alias, recno, [&] {
+            // The key is read back after the update when the engine does not
+            // return it and the change may have moved the record in the tag;
+            // the two statements then share one transaction.
+            const bool readKey = m_sql.tag() && !m_sql.updateReturnsKey() && keyMayChange(mask);
+            const auto write = [&] {
                 QSqlQuery& q = m_db.run(sql, values);
                 if (q.next())
                     key = q.value(0);
                 q.finish();
-                if (m_sql.tag() && !m_sql.updateReturnsKey()) {
+                if (readKey) {
                     QSqlQuery& k = m_db.run(m_sql.keyOf(), {recno});
                     if (k.next())
                         key = k.value(0);
                     k.finish();
                 }
-            });
+            };
+            if (readKey)
+                m_db.lockedWrite(m_def->alias, recno, write);
+            else
+                m_db.lockedStatement(m_def->alias, recno, write);
         }
     }
     if (!key.isNull())
@@ -547,6 +555,25 @@ bool Table::post()
     m_modified.fill(false);
     moved();
     return true;
+}
+
+bool Table::keyMayChange(quint64 mask) const
+{
+    const TagDef* tag = m_sql.tag();
+    if (!tag)
+        return false;
+    if (tag->field.isEmpty() && !tag->sqliteExpr.contains(u'"'))
+        return true; // an expression that names no field quoted: no telling
+    for (int i = 0; i < m_def->fields.size(); ++i) {
+        if (!(mask & (quint64(1) << i)))
+            continue;
+        const QString& name = m_def->fields[i].name;
+        // A field tag's key is its field; an expression names its fields
+        // quoted.
+        if (tag->field.isEmpty() ? tag->sqliteExpr.contains(u'"' + name + u'"') : tag->field == name)
+            return true;
+    }
+    return false;
 }
 
 void Table::cancel()
@@ -576,7 +603,7 @@ void Table::markDeleted()
         m_db.engine().fail(u"%1: Cannot delete: no current record"_s.arg(name()));
     const qint64 recno = m_cur.recno;
     const QString sql = m_sql.setDeletionMark();
-    m_db.lockedWrite(m_def->alias, recno, [&] { m_db.run(sql, {recno}); });
+    m_db.lockedStatement(m_def->alias, recno, [&] { m_db.run(sql, {recno}); });
     m_cur.marked = true;
     m_cur.dropReadAhead();
     if (!m_cur.step(true, visible()))

@@ -152,6 +152,7 @@ private:
     static const TableDef& definition(Database& db, const QString& alias, const QString& name);
     void requireOpen() const;
     bool checkBrowse(); // posts a pending edit; false when cancelled
+    bool keyMayChange(quint64 mask) const; // a change of these fields may move the record in the tag
     TableFilter visible() const { return {true, m_scoped ? &m_scope : nullptr}; }
     static constexpr TableFilter everything() { return {false, nullptr}; }
     QVariant keyParam(const QVariant& key) const;

@@ -2,12 +2,17 @@
 //   LifeCycleRunner dispatch DATA_PATH SERVER_OR_EMPTY START_MS LOGIN FAX_ID GROUP
 //     waits until START_MS (milliseconds since the epoch), then dispatches the
 //     fax to the group and prints "<result> <new> <earlier> <error boxes>";
-//   LifeCycleRunner purge DATA_PATH SERVER_OR_EMPTY
-//     purges every fax marked deleted and prints the number purged.
+//   LifeCycleRunner mark DATA_PATH SERVER_OR_EMPTY START_MS LOGIN FIRST_ID LAST_ID
+//     waits until START_MS, then marks the faxes FIRST_ID to LAST_ID deleted
+//     as one selection, as the dispatcher LOGIN, and prints the number marked;
+//   LifeCycleRunner purge DATA_PATH SERVER_OR_EMPTY [START_MS]
+//     waits until START_MS when given, then purges every fax marked deleted
+//     and prints the number purged.
 // Exits 1 on a failure that reaches it.
 #include "Dispatch.h"
 #include "FakePlatform.h"
 #include "ListRefresh.h"
+#include "MarkDeleted.h"
 #include "Purge.h"
 #include "Table.h"
 
@@ -20,15 +25,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class QuietUi : public DispatchUi, public PurgeUi
+class QuietUi : public DispatchUi, public MarkListUi, public PurgeUi
 {
 public:
     void setStatusText(const QString&) override {}
     void setBusyCursor(bool) override {}
     void processMessages() override {}
     void refreshList() override {}
+    void clearSelection() override {}
+    void checkNewFaxes() override {}
     void setPurgeFull(bool) override {}
 };
+
+// Both workstations start the same work at the same moment.
+void waitUntil(const QString& startMs)
+{
+    const qint64 wait = startMs.toLongLong() - QDateTime::currentMSecsSinceEpoch();
+    if (wait > 0)
+        QThread::msleep(ulong(wait));
+}
 
 } // namespace
 
@@ -50,9 +65,7 @@ int main(int argc, char** argv)
         FakeSound sound;
         QuietUi ui;
         if (a[1] == u"dispatch"_s && a.size() == 8) {
-            const qint64 wait = a[4].toLongLong() - QDateTime::currentMSecsSinceEpoch();
-            if (wait > 0)
-                QThread::msleep(ulong(wait));
+            waitUntil(a[4]);
             SystemSettings settings;
             Dispatch d(db, settings, Dispatcher{a[5], a[5]}, boxes, sound, ui);
             d.fill();
@@ -66,7 +79,24 @@ int main(int argc, char** argv)
                                 << boxes.texts(MessageBoxes::Kind::Error).size() << "\n";
             return 0;
         }
+        if (a[1] == u"mark"_s && a.size() == 8) {
+            Table list(db, u"FAXMN"_s, u"FaxMain"_s);
+            list.open();
+            list.selectTag(u"FAXID"_s);
+            QList<qint64> selection;
+            for (bool more = list.seek(a[6].toLongLong());
+                 more && list.field(u"FAXID"_s).asInteger() <= a[7].toLongLong(); more = list.next())
+                selection.append(list.recNo());
+            list.selectTag(u"RTDISP"_s);
+            ListRefresh flags;
+            MarkDeleted marking(list, flags, Dispatcher{a[5], a[5]}, boxes, sound, ui);
+            waitUntil(a[4]);
+            QTextStream(stdout) << marking.fromList(selection) << "\n";
+            return 0;
+        }
         if (a[1] == u"purge"_s) {
+            if (a.size() > 4)
+                waitUntil(a[4]);
             Table list(db, u"FAXMN"_s);
             list.open();
             Table pages(db, u"FAXIMG"_s);

@@ -2,6 +2,10 @@
 #include "LifeCycleFixture.h"
 #include "ListRefresh.h"
 
+#include "DbFormat.h"
+#include "MarkDeleted.h"
+
+#include <QDate>
 #include <QDateTime>
 #include <QProcess>
 #include <QSqlQuery>
@@ -10,7 +14,8 @@ using namespace Qt::StringLiterals;
 
 // Several workstations on one database, each a process of its own, once per
 // engine: two dispatching the same fax to the same group at the same moment,
-// and a purge killed in the middle.
+// two dispatchers marking the same faxes deleted and two purging them at the
+// same moment, and a purge killed in the middle.
 class TestConcurrentLifeCycle : public QObject
 {
     Q_OBJECT
@@ -29,6 +34,54 @@ private:
         if (!q.exec(sql) || !q.next())
             qFatal("%s", qPrintable(sql));
         return q.value(0).toLongLong();
+    }
+
+    // Starts one runner per argument list at the same moment (START_MS is
+    // put in as the fourth argument) and returns what each printed; a
+    // runner that fails fails the test.
+    QStringList together(const QList<QStringList>& work)
+    {
+        const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 400);
+        QList<QProcess*> runners;
+        for (const QStringList& args : work) {
+            auto* p = new QProcess(this);
+            QStringList a = args;
+            a.insert(3, start);
+            p->start(QStringLiteral(DORVEX_LIFECYCLE_RUNNER), a);
+            runners << p;
+        }
+        QStringList printed;
+        for (QProcess* p : std::as_const(runners)) {
+            const bool finished = p->waitForFinished(120000);
+            const QString err = QString::fromUtf8(p->readAllStandardError());
+            printed << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+            const bool ok = finished && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+            delete p;
+            if (!ok) {
+                QTest::qFail(qPrintable(u"runner failed: "_s + err), __FILE__, __LINE__);
+                return {};
+            }
+        }
+        return printed;
+    }
+
+    // Faxes first..last: the odd ones never dispatched, the even ones with
+    // a new copy for ANN and one BOB deleted himself on 12/10/2026; each
+    // with notes and two page records.
+    void addFaxes(qint64 first, qint64 last, const QString& status)
+    {
+        m_t->db().transaction([&] {
+            for (qint64 id = first; id <= last; ++id) {
+                m_data->addFax(id, status, 2, u"Urgent"_s);
+                if (id % 2 == 0) {
+                    m_data->addCopy(id, u"ANN"_s, status == u"C"_s ? u"C"_s : u"A"_s,
+                                    status == u"C"_s ? DbFormat::storedDate(QDate::currentDate()) : QString());
+                    m_data->addCopy(id, u"BOB"_s, u"C"_s, u"20261210"_s);
+                }
+                for (int page = 1; page <= 2; ++page)
+                    m_data->addPage(Purge::pageName(u"FX%1"_s.arg(id), page));
+            }
+        });
     }
 
 private Q_SLOTS:
@@ -93,6 +146,75 @@ private Q_SLOTS:
             QCOMPARE(count(u"SELECT COUNT(*) FROM \"FAXPR\" WHERE \"FAXID\" = %1"_s.arg(faxId)),
                      qint64(Members / OutEvery));
         }
+    }
+
+    // Two dispatchers, each at his own workstation, mark the same selection
+    // at once: every fax and copy ends in "C", the dates already there are
+    // kept, and a fax never dispatched keeps exactly one forced-deletion
+    // record, whoever appended it.
+    void twoDispatchersMarkTheSameFaxes()
+    {
+        constexpr int Faxes = 40;
+        const QString today = DbFormat::storedDate(QDate::currentDate());
+        const QString once = u"Urgent"_s + MarkDeleted::forcedNote();
+        for (int round = 1; round <= 5; ++round) {
+            const qint64 first = round * 1000 + 1;
+            const qint64 last = first + Faxes - 1;
+            addFaxes(first, last, u"A"_s);
+            const QStringList range{QString::number(first), QString::number(last)};
+            const QStringList marked = together({runnerArgs(u"mark"_s) << u"W1"_s << range,
+                                                 runnerArgs(u"mark"_s) << u"W2"_s << range});
+            QCOMPARE(marked, QStringList({QString::number(Faxes), QString::number(Faxes)}));
+
+            for (qint64 id = first; id <= last; ++id) {
+                const Record fax = m_data->fax(id);
+                QCOMPARE(fax.value(u"STATUS"_s), u"C"_s);
+                QCOMPARE(fax.value(u"DELETED"_s), u"1"_s);
+                // The second marking finds the fax in "C" and adds the note
+                // again, unless both read the notes before either wrote.
+                const QString notes = fax.value(u"NOTES"_s);
+                QVERIFY2(notes == once || notes == once + MarkDeleted::forcedNote(), qPrintable(notes));
+                const QList<Record> copies = m_data->copiesOf(id);
+                if (id % 2 == 0) {
+                    QCOMPARE(m_data->holders(id), QStringList({u"ANN:C"_s, u"BOB:C"_s}));
+                    for (const Record& c : copies)
+                        QCOMPARE(c.value(u"DELETED"_s),
+                                 c.value(u"SHORTN"_s) == u"BOB"_s ? u"20261210"_s : today);
+                    continue;
+                }
+                QVERIFY2(copies.size() == 1, qPrintable(u"fax %1: %2 forced-deletion records: %3"_s.arg(id).arg(
+                                                 copies.size()).arg(m_data->holders(id).join(u' '))));
+                const Record& r = copies.first();
+                QVERIFY(r.value(u"SHORTN"_s) == u"W1"_s || r.value(u"SHORTN"_s) == u"W2"_s);
+                QCOMPARE(r.value(u"ROUTEDBY"_s), r.value(u"SHORTN"_s));
+                QCOMPARE(r.value(u"LONGN"_s), MarkDeleted::routerName());
+                QCOMPARE(r.value(u"STATUS"_s), u"C"_s);
+                QCOMPARE(r.value(u"DELETED"_s), today);
+            }
+        }
+    }
+
+    // Two purges at once over the same faxes: each fax, copy and page is
+    // done once or twice but ends the same, and no record is added or lost.
+    void twoPurgesAtOnce()
+    {
+        constexpr int Faxes = 100;
+        addFaxes(1, Faxes, u"C"_s);
+        const QList<Record> before = m_data->records(u"FAXRT"_s);
+        const QStringList purged = together({runnerArgs(u"purge"_s), runnerArgs(u"purge"_s)});
+        QCOMPARE(purged.size(), 2);
+        const int total = purged[0].toInt() + purged[1].toInt();
+        QVERIFY2(total >= Faxes && total <= 2 * Faxes, qPrintable(purged.join(u' ')));
+
+        QCOMPARE(count(u"SELECT COUNT(*) FROM \"FAXMN\" WHERE \"STATUS\" = 'D'"_s), qint64(Faxes));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM \"FAXMN\""_s), qint64(Faxes));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM \"FAXRT\""_s), qint64(before.size()));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM \"FAXRT\" WHERE \"STATUS\" <> 'D'"_s), qint64(0));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM \"FAXIMG\""_s), qint64(2 * Faxes));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM \"FAXIMG\" WHERE \"DELMARK_\" = 0"_s), qint64(0));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM \"FAXIMG\" WHERE \"IMAGE\" <> %1"_s.arg(
+                     m_t->db().isPostgres() ? u"'\\x30'::bytea"_s : u"x'30'"_s)),
+                 qint64(0));
     }
 
     void killedPurgeIsFinishedByTheNext()

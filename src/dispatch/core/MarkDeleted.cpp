@@ -79,7 +79,8 @@ void MarkDeleted::markFax(Table& copies, qint64 recno)
     const QDate today = QDate::currentDate();
 
     int counted = 0;
-    copies.first();
+    // The seek alone places the copy table: going to its top first would
+    // read a record for nothing.
     if (copies.seek(faxId)) {
         while (!copies.eof() && copies.hasRecord() && copies.field(u"FAXID"_s).asInteger() == faxId) {
             ++counted;
@@ -100,20 +101,20 @@ void MarkDeleted::markFax(Table& copies, qint64 recno)
 
     if (counted == 0) {
         try {
-            copies.append();
-            copies.field(u"FAXID"_s).setInteger(faxId);
-            copies.field(u"SHORTN"_s).setString(m_dispatcher.login);
-            copies.field(u"LONGN"_s).setString(routerName());
-            copies.field(u"ROUTEDBY"_s).setString(m_dispatcher.login);
-            copies.field(u"DELETED"_s).setDate(today);
-            copies.field(u"RTDATE"_s).setDate(today);
-            copies.field(u"RTTIME"_s).setString(DbFormat::timeText(QTime::currentTime()));
-            copies.field(u"PRINTCNT"_s).setInteger(0);
-            copies.field(u"STATUS"_s).setString(u"C"_s);
-            copies.post();
+            // Two dispatchers marking the same fax at once both find no copy;
+            // the fax record's lock puts their appends one after the other,
+            // and the later one finds the earlier's record and adds none.
+            Database& db = m_list.database();
+            db.transaction([&] {
+                db.lockedWrite(m_list.def().alias, recno, [] {});
+                if (copies.seek(faxId) && copies.field(u"FAXID"_s).asInteger() == faxId)
+                    return;
+                appendForced(copies, faxId, today);
+            });
         } catch (const DbError&) {
             // Also when another marking of this fax appended it first.
-            copies.cancel();
+            if (copies.state() != Table::State::Browse)
+                copies.cancel();
             engine.setErrorCode(0);
         }
     }
@@ -131,6 +132,21 @@ void MarkDeleted::markFax(Table& copies, qint64 recno)
         engine.setErrorCode(0);
     }
     m_list.refresh();
+}
+
+void MarkDeleted::appendForced(Table& copies, qint64 faxId, const QDate& today)
+{
+    copies.append();
+    copies.field(u"FAXID"_s).setInteger(faxId);
+    copies.field(u"SHORTN"_s).setString(m_dispatcher.login);
+    copies.field(u"LONGN"_s).setString(routerName());
+    copies.field(u"ROUTEDBY"_s).setString(m_dispatcher.login);
+    copies.field(u"DELETED"_s).setDate(today);
+    copies.field(u"RTDATE"_s).setDate(today);
+    copies.field(u"RTTIME"_s).setString(DbFormat::timeText(QTime::currentTime()));
+    copies.field(u"PRINTCNT"_s).setInteger(0);
+    copies.field(u"STATUS"_s).setString(u"C"_s);
+    copies.post();
 }
 
 void MarkDeleted::finish(Table* copies)

@@ -2,6 +2,7 @@
 
 #include "WorkUi.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -71,6 +72,7 @@ public:
 
 private:
     void markFax(Table& copies, qint64 recno);
+    void appendForced(Table& copies, qint64 faxId, const QDate& today);
     void finish(Table* copies);
 
     Table& m_list;

@@ -100,7 +100,7 @@ Purge::Result Purge::purge()
     while (!faxMain->eof()) {
         if (!faxMain->first())
             break;
-        faxRT->first();
+        // The copy table is placed by the seek below alone.
         // A blank fax id reads as 0 here.
         const qint64 faxId = faxMain->field(u"FAXID"_s).asInteger();
         if (faxId == 0)

@@ -41,7 +41,12 @@ MessageBoxes::Answer QtMessageBoxes::ask(Kind kind, Buttons buttons, const QStri
         break;
     }
 
-    QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
+    // Over the modal window in front (a viewer, a routing slip), so that the
+    // window manager keeps that window and its box in front of the list;
+    // over the list window otherwise.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = m_parent ? m_parent.data() : QApplication::activeWindow();
     QMessageBox box(iconFor(kind), QApplication::applicationDisplayName(), text, standard, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);

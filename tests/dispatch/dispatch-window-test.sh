@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# A dispatch as a user makes it: the console on the sample database in a
+# real X window (Xvfb) with a window manager (openbox). A double-click on
+# the first new fax of the list opens the viewer; its pop-up menu's
+# "Dispatch Fax" opens the routing slip; a client/matter code is typed, the
+# group LEGAL chosen (Enter in its "Available" list) and F3 dispatches; the
+# message tells of three users. "Fax Information" from the same menu lists
+# the three copies. dorvexdb dump then shows the fax dispatched, one copy
+# for each member of LEGAL and the e-mail job of the one out of the office.
+#   dispatch-window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PREFIX
+set -euo pipefail
+dorvex=$1
+dorvexdb=$2
+shots=$3
+
+for tool in Xvfb openbox xwininfo xdpyinfo xdotool xprop import convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    cat "$work/console.log" 2>/dev/null || true
+    exit 1
+}
+
+# The colours of a region of an image as RRGGBB, one per line, row by row.
+pixels() { # FILE X Y WIDTH HEIGHT
+    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
+        awk 'NR > 1 { for (i = 1; i <= NF; i++) if ($i ~ /^#/) { print toupper(substr($i, 2, 6)); break } }'
+}
+# G the sample's new-fax green, W white, D dark, . other.
+classify() {
+    awk 'function h(s) { return index("0123456789ABCDEF", substr(s, 1, 1)) * 16 + index("0123456789ABCDEF", substr(s, 2, 1)) - 17 }
+         function near(r, g, b, R, G, B, t) { return (r - R) ^ 2 < t && (g - G) ^ 2 < t && (b - B) ^ 2 < t }
+         { r = h(substr($1, 1, 2)); g = h(substr($1, 3, 2)); b = h(substr($1, 5, 2))
+           if (r == 255 && g == 255 && b == 255) print "W"
+           else if (near(r, g, b, 0, 255, 64, 2500)) print "G"
+           else if (r * 0.3 + g * 0.59 + b * 0.11 < 100) print "D"
+           else print "." }'
+}
+# Runs of equal lines as "VALUE START LENGTH" (START counted from 0).
+runs() {
+    awk 'NR == 1 { c = $1; s = 0; n = 1; next } $1 == c { n++; next } { print c, s, n; c = $1; s = NR - 1; n = 1 }
+         END { if (n) print c, s, n }'
+}
+windowNamed() { # TITLE
+    local tree
+    # The tree walk fails when a window goes away under it: walk again.
+    for _ in 1 2 3 4 5; do
+        if tree=$(xwininfo -root -tree 2>/dev/null); then
+            awk -v t="\"$1\": " 'index($0, t) && !w { w = $1 } END { print w }' <<<"$tree"
+            return
+        fi
+        sleep 0.1
+    done
+}
+geometryOf() { # WINDOW: left top width height
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+                             /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print x, y, w, h }'
+}
+# A table of the database as "FIELD=VALUE ..." lines, one per record whose
+# FIELD named by the first argument equals the second.
+records() { # TABLE FIELD VALUE
+    "$dorvexdb" dump "$work/DATA" "$1" 2>/dev/null |
+        awk -F '\t' -v f="$2" -v v="$3" 'NR == 1 { for (i = 1; i <= NF; i++) h[i] = $i; next }
+            { for (i = 1; i <= NF; i++) if (h[i] == f) k = i } $k == v { s = ""; for (i = 3; i <= NF; i++) s = s h[i] "=" $i " "; print s }'
+}
+field() { # NAME: from "FIELD=VALUE ..." lines on standard input
+    sed -n "s/.*\(^\| \)$1=\([^ ]*\).*/\2/p"
+}
+waitFor() { # TITLE SECONDS: the window's id, once it is there
+    local w=""
+    for _ in $(seq 1 $(($2 * 10))); do
+        w=$(windowNamed "$1")
+        [ -n "$w" ] && break
+        sleep 0.1
+    done
+    echo "$w"
+}
+shown() { # TITLE: the mapped windows of exactly that title
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
+}
+waitGone() { # TITLE
+    for _ in $(seq 1 50); do
+        [ -z "$(shown "$1")" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+cp "$dorvex" "$work/dorvex"
+mkdir -p "$work/DATA" "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+"$dorvexdb" sample "$work/DATA" >/dev/null 2>&1
+printf 'SAMPLE\r\n\r\n' >"$work/VESTRAMO.INI"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+XDG_CONFIG_HOME="$work/config" openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+unset QT_QPA_PLATFORM
+XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$work/dorvex" DISPATCH >"$work/console.log" 2>&1 &
+console=$!
+pids+=($console)
+
+list=""
+for i in $(seq 1 150); do
+    list=$(windowNamed "Dorvex Fax Dispatch")
+    [ -n "$list" ] && break
+    kill -0 "$console" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$list" ] || fail "no window titled \"Dorvex Fax Dispatch\""
+sleep 1
+import -window root "$work/list.png"
+read -r left top width height <<<"$(geometryOf "$list")"
+# The first row: the first run of new-fax green down the Fax ID column.
+row=($(pixels "$work/list.png" $((left + 8)) "$top" 1 "$height" | classify | runs | awk '$1 == "G" && $3 >= 8 { print; exit }'))
+[ ${#row[@]} -eq 3 ] || fail "no new fax row in the list"
+xdotool mousemove $((left + 40)) $((top + row[1] + row[2] / 2)) click --repeat 2 --delay 80 1
+
+viewer=""
+for i in $(seq 1 100); do
+    viewer=$(windowNamed "Dorvex - Fax Viewer")
+    [ -n "$viewer" ] && break
+    sleep 0.1
+done
+[ -n "$viewer" ] || fail "the double-click opened no window titled \"Dorvex - Fax Viewer\""
+
+sleep 1.5
+import -window root "${shots}-viewer.png"
+read -r vleft vtop vwidth vheight <<<"$(geometryOf "$viewer")"
+echo "viewer: ${vwidth}x${vheight} at $vleft,$vtop"
+newBefore=$(records FAXMN STATUS A | field FAXID | sort -n | tr '\n' ' ')
+
+# The pop-up menu of the page area, its items counted from its end
+# ("Exit Viewer" the first): "Dispatch Fax" the fourth, "Fax Information"
+# the fifth.
+popup() { # UPS: opens the page area's pop-up menu and picks an item from its end
+    xdotool mousemove $((vleft + vwidth / 2)) $((vtop + vheight / 2)) click 3
+    sleep 0.7
+    for _ in $(seq 1 "$1"); do xdotool key Up; sleep 0.1; done
+    import -window root "${shots}-menu-$1.png"
+    xdotool key Return
+}
+popup 4
+slip=$(waitFor "Dorvex - Dispatch A Fax" 10)
+[ -n "$slip" ] || fail "\"Dispatch Fax\" opened no window titled \"Dorvex - Dispatch A Fax\""
+sleep 1
+import -window root "${shots}-slip.png"
+read -r sleft stop swidth sheight <<<"$(geometryOf "$slip")"
+echo "slip: ${swidth}x${sheight} at $sleft,$stop"
+[ "$swidth" -eq 592 ] && [ "$sheight" -eq 316 ] || fail "the slip opened ${swidth}x${sheight}, not 592x316"
+
+# The client/matter code is required in the sample: typed into the field
+# that has the focus, in upper case as it is stored.
+xdotool type --delay 60 "legal-7"
+# LEGAL, the second entry of the groups' "Available" list, then Enter.
+xdotool mousemove $((sleft + 325)) $((stop + 232)) click 1
+sleep 0.3
+xdotool key Return
+sleep 1.5 # the one-second timer enables the Dispatch button
+import -window root "${shots}-slip-chosen.png"
+xdotool key F3
+box=""
+for _ in $(seq 1 100); do
+    box=$(shown "Dorvex Dispatch" | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "F3 showed no message"
+sleep 0.5
+import -window root "${shots}-dispatched.png"
+# The box stands over the slip, and the slip over the viewer: the list
+# window is not raised in front of them.
+read -r bleft btop bwidth bheight <<<"$(geometryOf "$box")"
+[ "$bleft" -ge "$sleft" ] && [ "$btop" -ge "$stop" ] || fail "the message is not over the slip"
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, / /g')
+position() { local i=0; for w in $stacking; do [ $((w)) -eq $(($1)) ] && echo $i; i=$((i + 1)); done; }
+frontOf() { [ "$(position "$1")" -gt "$(position "$2")" ]; }
+frontOf "$viewer" "$list" || fail "the list window came in front of the viewer"
+xdotool key Return
+waitGone "Dorvex - Dispatch A Fax" || fail "the slip stayed open after the dispatch"
+waitGone "Dorvex Dispatch" || fail "the message stayed open"
+sleep 1
+
+# The fax: dispatched by DISPATCH with the code typed; one new copy for
+# each member of LEGAL, and an e-mail job for the one out of the office.
+newAfter=$(records FAXMN STATUS A | field FAXID | sort -n | tr '\n' ' ')
+fax=$(comm -23 <(tr ' ' '\n' <<<"$newBefore" | sed '/^$/d' | sort) <(tr ' ' '\n' <<<"$newAfter" | sed '/^$/d' | sort))
+[ "$(wc -w <<<"$fax")" -eq 1 ] || fail "not one fax left the new state: '$fax' (before: $newBefore, after: $newAfter)"
+faxRecord=$(records FAXMN FAXID "$fax")
+echo "fax $fax: $faxRecord"
+[ "$(field STATUS <<<"$faxRecord")" = B ] || fail "fax $fax is not dispatched"
+[ "$(field ROUTED <<<"$faxRecord")" = T ] || fail "fax $fax is not marked routed"
+[ "$(field ROUTEDBY <<<"$faxRecord")" = DISPATCH ] || fail "fax $fax is not routed by DISPATCH"
+[ "$(field CLIMAT <<<"$faxRecord")" = LEGAL-7 ] || fail "fax $fax has not the client/matter code typed"
+copies=$(records FAXRT FAXID "$fax")
+echo "$copies"
+[ "$(field SHORTN <<<"$copies" | sort | tr '\n' ' ')" = "HEVANS KFOSTER LDIAZ " ] ||
+    fail "the copies of fax $fax are not those of LEGAL's members"
+[ "$(field STATUS <<<"$copies" | sort -u)" = A ] || fail "the new copies are not unread"
+[ "$(field ROUTEDBY <<<"$copies" | sort -u)" = DISPATCH ] || fail "the copies do not name the dispatcher"
+jobs=$(records FAXPR FAXID "$fax")
+echo "$jobs"
+[ "$(wc -l <<<"$jobs")" -eq 1 ] && [ "$(field STATUS <<<"$jobs")" = M ] &&
+    [ "$(field PQUEUE <<<"$jobs")" = helen.evans@example.com ] || fail "no one e-mail job for HEVANS"
+
+# Fax Information from the viewer: the three copies in the grid.
+popup 5
+info=$(waitFor "Dorvex - Fax Information" 10)
+[ -n "$info" ] || fail "\"Fax Information\" opened no window titled \"Dorvex - Fax Information\""
+sleep 1
+import -window root "${shots}-information.png"
+read -r ileft itop iwidth iheight <<<"$(geometryOf "$info")"
+echo "information: ${iwidth}x${iheight} at $ileft,$itop"
+# The copies' rows in the new-fax (unread) green: three runs down the
+# grid's first column, found left of the middle of the window.
+greenRows=0
+for x in $(seq $((ileft + 10)) 20 $((ileft + iwidth / 2))); do
+    n=$(pixels "${shots}-information.png" "$x" "$((itop + iheight / 3))" 1 $((iheight * 2 / 3)) | classify | runs |
+        awk '$1 == "G" && $3 >= 10 && $3 <= 30 { n++ } END { print n + 0 }')
+    [ "$n" -gt "$greenRows" ] && greenRows=$n
+done
+[ "$greenRows" -eq 3 ] || fail "the information window shows $greenRows unread rows, not 3"
+echo "information: $greenRows unread rows"
+xdotool key Return
+waitGone "Dorvex - Fax Information" || fail "the information window did not close"
+
+xdotool windowactivate --sync "$viewer" key alt+F4
+waitGone "Dorvex - Fax Viewer" || fail "the viewer did not close"
+sleep 1
+import -window root "${shots}-list.png"
+# The list: one row fewer in the new-fax colour, fax 12's row now in the
+# dispatched colours.
+newRows() { pixels "$1" $((left + 8)) "$top" 1 "$height" | classify | runs | awk '$1 == "G" && $3 >= 8 { n += int(($3 + 2) / 18) } END { print n + 0 }'; }
+rowsBefore=$(newRows "$work/list.png")
+rowsAfter=$(newRows "${shots}-list.png")
+echo "list: $rowsBefore new rows before, $rowsAfter after"
+[ "$rowsAfter" -eq $((rowsBefore - 1)) ] || fail "the list shows $rowsAfter new rows, not $((rowsBefore - 1))"
+kill -0 "$console" 2>/dev/null || fail "closing the viewer ended the console"
+touch "$work/DATA/FAXES/DORVEX.OUT"
+for i in $(seq 1 200); do
+    kill -0 "$console" 2>/dev/null || break
+    sleep 0.1
+done
+echo "PASS"
