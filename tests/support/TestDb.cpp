@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -93,4 +95,58 @@ QStringList TestDb::locationArgs() const
     if (usePostgres())
         args << u"--server"_s << pgServer();
     return args;
+}
+
+bool TestDb::endSession(Database& other)
+{
+    QSqlQuery pid(other.connection());
+    if (!pid.exec(u"SELECT pg_backend_pid()"_s) || !pid.next()) {
+        qWarning("no backend pid: %s", qPrintable(pid.lastError().text()));
+        return false;
+    }
+    const qint64 backend = pid.value(0).toLongLong();
+    pid.finish();
+    QSqlQuery end(m_db->connection());
+    end.prepare(u"SELECT pg_terminate_backend(?)"_s);
+    end.addBindValue(backend);
+    if (!end.exec() || !end.next() || !end.value(0).toBool()) {
+        qWarning("backend not ended: %s", qPrintable(end.lastError().text()));
+        return false;
+    }
+    end.finish();
+    // The backend is gone once the server no longer lists it.
+    QSqlQuery gone(m_db->connection());
+    gone.prepare(u"SELECT 1 FROM pg_stat_activity WHERE pid = ?"_s);
+    for (int i = 0; i < 200; ++i) {
+        gone.addBindValue(backend);
+        if (gone.exec() && !gone.next())
+            return true;
+        gone.finish();
+        QThread::msleep(10);
+    }
+    qWarning("backend %lld still listed", backend);
+    return false;
+}
+
+bool TestDb::allowConnections(bool allow)
+{
+    // Only a connection to another database may change this one's.
+    const QString name = u"testdb-maintenance"_s;
+    bool done = false;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+        m_engine->applyServer(admin);
+        admin.setDatabaseName(u"postgres"_s);
+        if (!admin.open()) {
+            qWarning("no maintenance connection: %s", qPrintable(admin.lastError().text()));
+        } else {
+            QSqlQuery q(admin);
+            done = q.exec(u"ALTER DATABASE %1 ALLOW_CONNECTIONS %2"_s.arg(
+                m_db->quote(m_db->serverDatabaseName()), allow ? u"true"_s : u"false"_s));
+            if (!done)
+                qWarning("ALTER DATABASE failed: %s", qPrintable(q.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
 }

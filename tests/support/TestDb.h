@@ -36,6 +36,15 @@ public:
     // The same data reached through raw Qt SQL, for checks from outside.
     QSqlDatabase rawConnection(const QString& name) const;
 
+    // Server engine: ends the session of another connection to this
+    // database from this one, as pg_terminate_backend from a second
+    // workstation does. False (with a warning) when it could not.
+    bool endSession(Database& other);
+    // Server engine: whether new connections to this database are let in;
+    // with none, the server is as good as away for a console that lost its
+    // connection, while this one stays.
+    bool allowConnections(bool allow);
+
     // dorvexdb-style arguments naming this database: DATA_PATH [--server ADDRESS]
     QStringList locationArgs() const;
 
@@ -46,12 +55,12 @@ private:
     std::unique_ptr<Database> m_db;
 };
 
-#define DORVEX_REQUIRE_ENGINE()                                                                             \
-    do {                                                                                                    \
-        const QString reason = TestDb::unavailableReason();                                                 \
-        if (!reason.isEmpty()) {                                                                            \
-            if (qEnvironmentVariableIsSet("DORVEX_REQUIRE_PG"))                                             \
-                QFAIL(qPrintable(reason));                                                                  \
-            QSKIP(qPrintable(reason));                                                                      \
-        }                                                                                                   \
+#define DORVEX_REQUIRE_ENGINE()                                                                              \
+    do {                                                                                                     \
+        const QString reason = TestDb::unavailableReason();                                                  \
+        if (!reason.isEmpty()) {                                                                             \
+            if (qEnvironmentVariableIsSet("DORVEX_REQUIRE_PG"))                                              \
+                QFAIL(qPrintable(reason));                                                                   \
+            QSKIP(qPrintable(reason));                                                                       \
+        }                                                                                                    \
     } while (false)
