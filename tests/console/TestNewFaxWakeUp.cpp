@@ -187,19 +187,19 @@ private Q_SLOTS:
         QVERIFY(form && form->started());
         auto* timer = form->findChild<QTimer*>(u"RefreshTimer"_s);
         QVERIFY(timer);
-        timer->start(); // the console's own timer, as it runs
-        const int interval = timer->interval();
-        QTest::qWait(1500);
-        QVERIFY(timer->isActive());
-        QVERIFY2(timer->remainingTime() <= interval - 1400,
-                 qPrintable(QString::number(timer->remainingTime())));
+        // The console's own timer, running, at an interval short enough to
+        // watch (a coarse timer keeps within 5% of it).
+        timer->start(3000);
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        QTest::qWait(2000);
         addFax(61);
         QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"3 New"_s, NoWakeUpMs);
         // The wake-up's refresh counts as the timer's: its next tick is a
-        // whole interval away.
+        // whole interval away, not where the old interval ended.
+        QTest::qWait(1500);
+        QCOMPARE(ticks.size(), 0);
         QVERIFY(timer->isActive());
-        QVERIFY2(timer->remainingTime() > interval - 1000,
-                 qPrintable(QString::number(timer->remainingTime())));
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), 1, 2500);
     }
 
     void windowScrolledDownKeepsItsTopRow()
@@ -291,6 +291,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!form->watch()->isLost(), 2 * DatabaseWatch::CheckMs + 1000);
         QTest::qWait(DatabaseWatch::CheckMs + 500); // the watch has checked the new connection
         timer->stop();
+        addFax(62);
+        QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"4 New"_s, NoWakeUpMs);
+    }
+
+    void serverRestartIsWeatheredByTheConsole()
+    {
+        const QString reason = TestDb::restartUnavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        auto form = makeForm();
+        QVERIFY(form && form->started());
+        QVERIFY(TestDb::restartServer());
+        addFax(61); // after the restart, through a connection of its own made anew
+        QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"3 New"_s, 2 * DatabaseWatch::CheckMs + 1000);
+        QCOMPARE(shownIds(*form->model()).mid(0, 3), (QList<int>{61, 2, 1}));
+        QCOMPARE(currentFaxId(*form), 2);
+        QCOMPARE(form->statusText(), QString());
+        QVERIFY(m_boxes.calls.isEmpty());
+        QTest::qWait(DatabaseWatch::CheckMs + 500); // the watch has checked the new connection
         addFax(62);
         QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"4 New"_s, NoWakeUpMs);
     }

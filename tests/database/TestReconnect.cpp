@@ -145,6 +145,24 @@ private Q_SLOTS:
         QVERIFY(!m_other->isConnectionLost());
     }
 
+    void serverRestartIsWeatheredByTheTables()
+    {
+        const QString reason = TestDb::restartUnavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        Table t(*m_other, u"FAXMN"_s);
+        t.open();
+        t.selectTag(u"FAXID"_s);
+        QVERIFY(t.seek(3));
+        QVERIFY(TestDb::restartServer());
+        QVERIFY(t.next());
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), 4);
+        t.edit();
+        t.field(u"SENDER"_s).setString(u"AFTER THE RESTART"_s);
+        QVERIFY(t.post());
+        QCOMPARE(senderOf(4), u"AFTER THE RESTART"_s);
+    }
+
     void breakInsideATransactionSavesNothing()
     {
         requireServer();

@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -149,4 +150,45 @@ bool TestDb::allowConnections(bool allow)
     }
     QSqlDatabase::removeDatabase(name);
     return done;
+}
+
+QString TestDb::restartUnavailableReason()
+{
+    if (!usePostgres())
+        return u"the embedded engine has no server"_s;
+    if (!qEnvironmentVariableIsSet("DORVEX_TEST_RESTART_SERVER"))
+        return u"restarting the server needs DORVEX_TEST_RESTART_SERVER (it cuts other tests' sessions)"_s;
+    if (qEnvironmentVariable("DORVEX_TEST_PGDATA").isEmpty() ||
+        qEnvironmentVariable("DORVEX_TEST_PGBIN").isEmpty())
+        return u"no server cluster given in DORVEX_TEST_PGDATA and DORVEX_TEST_PGBIN"_s;
+    return {};
+}
+
+bool TestDb::restartServer()
+{
+    QStringList args{qEnvironmentVariable("DORVEX_TEST_PGBIN") + u"/pg_ctl"_s,
+                     u"-D"_s,
+                     qEnvironmentVariable("DORVEX_TEST_PGDATA"),
+                     u"-w"_s,
+                     u"-t"_s,
+                     u"30"_s,
+                     u"-m"_s,
+                     u"fast"_s,
+                     u"-l"_s,
+                     qEnvironmentVariable("DORVEX_TEST_PGDATA") + u"/../server.log"_s,
+                     u"restart"_s};
+    const QString runAs = qEnvironmentVariable("DORVEX_TEST_PGRUNAS");
+    if (!runAs.isEmpty())
+        args = QStringList{u"-u"_s, runAs, u"--"_s} + args;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (runAs.isEmpty())
+        p.start(args.takeFirst(), args);
+    else
+        p.start(u"runuser"_s, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("server restart failed: %s", p.readAll().constData());
+        return false;
+    }
+    return true;
 }
