@@ -87,8 +87,7 @@ QString Database::serverDatabaseName() const
 
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) &&
-           QSqlDatabase::database(m_connectionName, false).isOpen();
+    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
 void Database::open()
@@ -479,10 +478,9 @@ void Database::fail(const QSqlQuery& q, const QString& what)
 
 bool Database::tableExists(const QString& table)
 {
-    const QString sql =
-        isPostgres()
-            ? u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?"_s
-            : u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s;
+    const QString sql = isPostgres()
+                            ? u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?"_s
+                            : u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s;
     QSqlQuery& q = run(sql, {table});
     const bool found = q.next();
     q.finish();

@@ -48,10 +48,7 @@ public:
     static constexpr int LockAttempts = 5;
     static constexpr int LockWaitMs = 200; // per attempt
     static QString databaseFileName() { return QStringLiteral("DORVEX.DB"); }
-    static QString lockFailedMessage()
-    {
-        return QStringLiteral("Record lock was unsuccessful, save aborted.");
-    }
+    static QString lockFailedMessage() { return QStringLiteral("Record lock was unsuccessful, save aborted."); }
     static QString readOnlyMessage()
     {
         return QStringLiteral("The fax database is open read-only: nothing was saved.");

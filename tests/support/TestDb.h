@@ -61,12 +61,12 @@ private:
     std::unique_ptr<Database> m_db;
 };
 
-#define DORVEX_REQUIRE_ENGINE()                                                                              \
-    do {                                                                                                     \
-        const QString reason = TestDb::unavailableReason();                                                  \
-        if (!reason.isEmpty()) {                                                                             \
-            if (qEnvironmentVariableIsSet("DORVEX_REQUIRE_PG"))                                              \
-                QFAIL(qPrintable(reason));                                                                   \
-            QSKIP(qPrintable(reason));                                                                       \
-        }                                                                                                    \
+#define DORVEX_REQUIRE_ENGINE()                                                                             \
+    do {                                                                                                    \
+        const QString reason = TestDb::unavailableReason();                                                 \
+        if (!reason.isEmpty()) {                                                                            \
+            if (qEnvironmentVariableIsSet("DORVEX_REQUIRE_PG"))                                             \
+                QFAIL(qPrintable(reason));                                                                  \
+            QSKIP(qPrintable(reason));                                                                      \
+        }                                                                                                   \
     } while (false)

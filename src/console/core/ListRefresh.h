@@ -14,12 +14,7 @@
 class ListRefresh
 {
 public:
-    enum class Action
-    {
-        Close,
-        Skip,
-        Refresh
-    };
+    enum class Action { Close, Skip, Refresh };
 
     // One of the flags that hold a refresh back: a bool to whoever sets or
     // reads it, which tells its owner when it is let go of.

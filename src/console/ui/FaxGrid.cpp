@@ -19,8 +19,7 @@ FaxGrid::FaxGrid(QWidget* parent) : QTableView(parent), m_bar(new QScrollBar(Qt:
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStyleSheet(
-        u"QHeaderView::section { background-color: silver; font-weight: bold; }"_s);
+    horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: silver; font-weight: bold; }"_s);
     setWordWrap(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_bar->setObjectName(u"PositionBar"_s);

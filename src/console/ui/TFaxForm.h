@@ -37,7 +37,7 @@ struct ConsolePlatform
     UserName& user;
     Help& help;
     LockKeys* lockKeys = nullptr; // none: the Scroll Lock pane stays unlit
-    Printers* printers = nullptr; // none (with programs): Print and Printer Setup stay disabled
+    Printers* printers = nullptr;  // none (with programs): Print and Printer Setup stay disabled
     ProgramStarter* programs = nullptr;
     FileDialogs* files = nullptr; // none: the viewer's Save Image Locally stays disabled
 };
