@@ -41,6 +41,12 @@ done
 
 export DORVEX_TEST_PGSERVER="127.0.0.1:$started"
 export PGUSER=postgres
+# For tests that restart the server (only when DORVEX_TEST_RESTART_SERVER is
+# set: a restart cuts every other test using it): its cluster and the user
+# pg_ctl must run as.
+export DORVEX_TEST_PGDATA="$dir/data"
+export DORVEX_TEST_PGBIN="$pgbin"
+if [ "$(id -u)" -eq 0 ]; then export DORVEX_TEST_PGRUNAS=postgres; fi
 echo "PostgreSQL 15 on $DORVEX_TEST_PGSERVER"
 set +e
 "$@"

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +41,14 @@ bool isWalFile(const QString& file)
 QString nativeError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A statement that changes nothing, and so may run again when the
+// connection it was sent on broke. Row locks are taken only inside a
+// transaction, which never moves to another connection.
+bool isRead(const QString& sql)
+{
+    return sql.startsWith(u"SELECT "_s) && !sql.contains(u" FOR UPDATE"_s);
 }
 
 } // namespace
@@ -93,6 +102,8 @@ void Database::openOrCreate()
 
 void Database::connect(bool create)
 {
+    if (isBroken())
+        dropConnection();
     if (isOpen())
         return;
     if (!m_engine.isStarted())
@@ -148,6 +159,7 @@ void Database::connectServer(bool create)
         QSqlDatabase::removeDatabase(m_connectionName);
         m_engine.fail(server + u"\n"_s + text, DbError::Connect);
     }
+    m_lost = false;
     exec(u"SET client_min_messages = warning"_s);
     // Each lock attempt waits this long; set once for the session so a
     // post costs no extra round trip.
@@ -306,6 +318,8 @@ std::optional<qint64> Database::fileSystemType(const QString& directory)
 void Database::close()
 {
     m_statements.clear();
+    m_retired.clear();
+    m_lost = false;
     m_connection = QSqlDatabase();
     if (QSqlDatabase::contains(m_connectionName)) {
         {
@@ -318,12 +332,64 @@ void Database::close()
 
 QSqlDatabase Database::connection()
 {
-    if (!m_connection.isOpen()) {
+    if (!m_connection.isOpen() || m_broken) {
+        if (isBroken()) {
+            // What a transaction did so far went with its connection: it
+            // cannot go on over another one.
+            if (m_txDepth > 0)
+                m_engine.fail(u"Connection to the database lost during a transaction: nothing was saved."_s,
+                              DbError::Connect);
+            dropConnection();
+        }
         if (!isOpen())
             open();
         m_connection = QSqlDatabase::database(m_connectionName, false);
     }
     return m_connection;
+}
+
+bool Database::isBroken() const
+{
+    // The server's driver marks its connection closed, sooner or later,
+    // once it found it gone; nothing else closes it but close().
+    return isPostgres() && m_connection.isValid() && (m_broken || !m_connection.isOpen());
+}
+
+bool Database::noteBreak(const QSqlQuery& failed)
+{
+    if (!isPostgres() || isBroken())
+        return isBroken();
+    // The server ended the session (an administrator, a shutdown), or the
+    // connection itself failed. An error without a code is the client's
+    // own: the connection, or a mistake of ours, which a probe tells apart.
+    const QString code = failed.lastError().nativeErrorCode();
+    if (code.startsWith(u"08"_s) || code.startsWith(u"57P"_s)) {
+        m_broken = true;
+    } else if (code.isEmpty()) {
+        QSqlQuery probe(m_connection);
+        m_broken = !probe.exec(u"SELECT 1"_s) && probe.lastError().nativeErrorCode().isEmpty();
+    }
+    return isBroken();
+}
+
+bool Database::isConnectionLost() const
+{
+    return m_lost || isBroken();
+}
+
+void Database::dropConnection()
+{
+    if (!isPostgres() || m_txDepth > 0)
+        return;
+    // The driver goes before its statements, which then send nothing to a
+    // server that is not there. A caller may still hold one of them while
+    // it finds the break: they are kept, inert, until the next one.
+    m_connection = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+    m_retired = std::exchange(m_statements, {});
+    m_broken = false;
+    m_lost = true;
 }
 
 QString Database::quote(const QString& identifier) const
@@ -335,13 +401,24 @@ QString Database::quote(const QString& identifier) const
 
 QSqlQuery& Database::prepared(const QString& sql)
 {
+    if (isBroken())
+        connection(); // connects anew, or throws
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
         return it.value();
     QSqlQuery q(connection());
     q.setForwardOnly(true);
+    bool reconnected = false;
     // The server may wait for a lock already while preparing.
     for (int attempt = 1; !q.prepare(sql); ++attempt) {
+        // Preparing changes nothing: a connection that broke since its last
+        // use is replaced, and the statement prepared on the new one.
+        if (!reconnected && m_txDepth == 0 && noteBreak(q)) {
+            reconnected = true;
+            q = QSqlQuery(connection());
+            q.setForwardOnly(true);
+            continue;
+        }
         if (m_txDepth > 0 || attempt >= LockAttempts || !isLockTimeout(q))
             fail(q, sql);
     }
@@ -358,17 +435,24 @@ void Database::exec(const QString& sql)
 
 QSqlQuery& Database::run(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery& q = prepared(sql);
+    QSqlQuery* q = &prepared(sql);
+    bool again = m_txDepth == 0 && isRead(sql);
     for (int attempt = 1;; ++attempt) {
         for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
+            q->bindValue(i, values[i]);
         ++m_statementsRun;
-        if (q.exec())
-            return q;
+        if (q->exec())
+            return *q;
+        // A read that found its connection broken runs once on a new one.
+        if (again && noteBreak(*q)) {
+            again = false;
+            q = &prepared(sql);
+            continue;
+        }
         // Outside a transaction a statement that waited too long for a lock
         // is tried again, as a post is; inside one the whole is given up.
-        if (m_txDepth > 0 || attempt >= LockAttempts || !isLockTimeout(q))
-            fail(q, sql);
+        if (m_txDepth > 0 || attempt >= LockAttempts || !isLockTimeout(*q))
+            fail(*q, sql);
     }
 }
 
@@ -389,7 +473,7 @@ void Database::fail(const QSqlQuery& q, const QString& what)
     QString text = q.lastError().text();
     if (text.trimmed().isEmpty())
         text = u"Database error"_s;
-    m_engine.fail(text + u"\n"_s + what);
+    m_engine.fail(text + u"\n"_s + what, noteBreak(q) ? DbError::Connect : DbError::General);
 }
 
 bool Database::tableExists(const QString& table)
@@ -424,8 +508,16 @@ bool Database::tryLock(const QString& table, qint64 recno)
     }
     QSqlQuery q(connection());
     ++m_statementsRun;
-    if (!q.exec(u"BEGIN"_s))
-        fail(q, u"BEGIN"_s);
+    if (!q.exec(u"BEGIN"_s)) {
+        // Nothing was begun: a connection that broke since its last use is
+        // replaced once.
+        if (m_txDepth > 0 || !noteBreak(q))
+            fail(q, u"BEGIN"_s);
+        q = QSqlQuery(connection());
+        ++m_statementsRun;
+        if (!q.exec(u"BEGIN"_s))
+            fail(q, u"BEGIN"_s);
+    }
     if (tryRowLock(table, recno))
         return true;
     ++m_statementsRun;
@@ -452,6 +544,8 @@ bool Database::tryRowLock(const QString& table, qint64 recno)
 void Database::rollback()
 {
     m_txDepth = 0;
+    if (isBroken())
+        return; // the server ended the transaction with the connection
     QSqlQuery q(connection());
     ++m_statementsRun;
     q.exec(u"ROLLBACK"_s);

@@ -19,6 +19,14 @@
 // that cannot be had, whichever statement waited for it, ends in
 // lockFailedMessage() after LockAttempts attempts.
 //
+// A server connection can break (the server restarted, the backend was
+// ended, the network went): the driver then marks it closed. The next use
+// lets it go, with every statement prepared on it, and connects anew under
+// the same name, so table objects carry on where they were; a read outside
+// a transaction that found the connection broken runs once more on the new
+// one. A write is never run again: whether it reached the server is not
+// known.
+//
 // The embedded engine's file and its journals are created without access for
 // others, in the group of the data directory. Its journal follows the file
 // system: a write-ahead log on a local disk, where every process shares the
@@ -83,7 +91,13 @@ public:
     Journal journal() const { return m_journal; }
     // Test seam: stands in for statfs, e.g. to play a network file system.
     void setFileSystemProbe(FileSystemProbe probe) { m_probe = std::move(probe); }
-    QSqlDatabase connection(); // opens when needed
+    QSqlDatabase connection(); // opens when needed, and again after a break
+    // Whether the server connection was found broken and is not open again
+    // (the last attempt to connect failed, or none was made yet).
+    bool isConnectionLost() const;
+    // Lets the server connection go as broken, e.g. when it stopped
+    // answering: the next use connects anew.
+    void dropConnection();
 
     QString quote(const QString& identifier) const;
 
@@ -145,6 +159,9 @@ private:
     bool tryRowLock(const QString& table, qint64 recno);
     void runLocked(const QString& table, qint64 recno, const std::function<void()>& body, bool repeatable);
     void rollback();
+    bool isBroken() const;
+    // Whether the statement failed because its connection broke.
+    bool noteBreak(const QSqlQuery& failed);
 
     Engine& m_engine;
     QString m_objectName;
@@ -152,9 +169,14 @@ private:
     QString m_connectionName;
     QSqlDatabase m_connection;
     QHash<QString, QSqlQuery> m_statements;
+    // Statements of a broken connection, kept while a caller may still hold
+    // one of them; let go at the next break or close.
+    QHash<QString, QSqlQuery> m_retired;
     FileSystemProbe m_probe;
     bool m_forceReadOnly = false;
     bool m_readOnly = false;
+    bool m_lost = false;
+    bool m_broken = false; // found broken, not yet let go
     Journal m_journal = Journal::Wal;
     int m_refuseLocks = 0;
     int m_txDepth = 0;

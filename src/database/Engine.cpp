@@ -164,7 +164,13 @@ void Engine::parseServerId()
 
 void Engine::applyServer(QSqlDatabase& db) const
 {
-    QStringList options{u"connect_timeout=5"_s};
+    // A network that goes away answers nothing: without a limit a statement
+    // would wait for the system's retransmissions (many minutes) before the
+    // connection counts as broken. Sent data unanswered for ten seconds, or
+    // an idle connection whose probes go unanswered, ends it. A server id's
+    // own settings come later and win.
+    QStringList options{u"connect_timeout=5"_s, u"tcp_user_timeout=10000"_s, u"keepalives_idle=30"_s,
+                        u"keepalives_interval=10"_s, u"keepalives_count=3"_s};
     if (m_keywords.isEmpty()) {
         db.setHostName(m_host);
         if (m_port > 0)

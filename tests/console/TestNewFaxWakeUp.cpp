@@ -7,6 +7,7 @@
 #include "Table.h"
 #include "TestDb.h"
 
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -131,8 +132,10 @@ private Q_SLOTS:
             QCOMPARE(shownIds(*form->model()).first(), 2);
             flags.listBusy = false;
             flags.timerGuard = false;
+            // The change was kept: it shows as soon as the flag is cleared.
+            QCoreApplication::processEvents();
+            QCOMPARE(form->newFaxesText(), u"3 New"_s);
         }
-        // The change was kept: it shows once the flag is cleared.
         QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"3 New"_s, NoWakeUpMs);
         QCOMPARE(m_sound.defaultBeeps, beeps + 1);
         QVERIFY(!flags.timerGuard);
@@ -143,6 +146,60 @@ private Q_SLOTS:
         QCOMPARE(form->model()->currentRow(), 1);
         QCOMPARE(form->model()->selectedRecords(), selected);
         QCOMPARE(form->statusText(), QString());
+    }
+
+    void changesWhileHeldBackRefreshOnceWhenFreed_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("a dialog has the list") << u"list busy"_s;
+        QTest::newRow("a refresh or the purge runs") << u"timer guard"_s;
+    }
+    void changesWhileHeldBackRefreshOnceWhenFreed()
+    {
+        QFETCH(QString, held);
+        auto form = makeForm();
+        QVERIFY(form && form->started());
+        ListRefresh& flags = form->refreshFlags();
+        (held == u"list busy"_s ? flags.listBusy : flags.timerGuard) = true;
+        // Three commits, each seen by the watch on its own.
+        QSignalSpy refreshes(form->model(), &QAbstractItemModel::modelReset);
+        for (int id = 61; id <= 63; ++id) {
+            addFax(id);
+            QTest::qWait(2 * DatabaseWatch::PollMs);
+        }
+        QTest::qWait(NoWakeUpMs);
+        QCOMPARE(refreshes.size(), 0);
+        QCOMPARE(form->newFaxesText(), u"2 New"_s);
+        flags.listBusy = false;
+        flags.timerGuard = false;
+        QCoreApplication::processEvents();
+        QCOMPARE(form->newFaxesText(), u"5 New"_s);
+        QCOMPARE(shownIds(*form->model()).mid(0, 4), (QList<int>{63, 62, 61, 2}));
+        // One refresh for all of them, and none after it.
+        QTest::qWait(NoWakeUpMs);
+        QCOMPARE(refreshes.size(), 1);
+        QCOMPARE(currentFaxId(*form), 2);
+    }
+
+    void wakeUpRefreshStartsTheTimersIntervalAgain()
+    {
+        auto form = makeForm();
+        QVERIFY(form && form->started());
+        auto* timer = form->findChild<QTimer*>(u"RefreshTimer"_s);
+        QVERIFY(timer);
+        // The console's own timer, running, at an interval short enough to
+        // watch (a coarse timer keeps within 5% of it).
+        timer->start(3000);
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        QTest::qWait(2000);
+        addFax(61);
+        QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"3 New"_s, NoWakeUpMs);
+        // The wake-up's refresh counts as the timer's: its next tick is a
+        // whole interval away, not where the old interval ended.
+        QTest::qWait(1500);
+        QCOMPARE(ticks.size(), 0);
+        QVERIFY(timer->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.size(), 1, 2500);
     }
 
     void windowScrolledDownKeepsItsTopRow()
@@ -202,7 +259,62 @@ private Q_SLOTS:
         QCOMPARE(form->statusText(), QString());
     }
 
-    void lostServerConnectionKeepsTheTimerAndSaysSo()
+    void brokenServerConnectionIsRegainedByItself_data()
+    {
+        QTest::addColumn<QString>("found");
+        QTest::newRow("by the watch's check") << u"watch"_s;
+        QTest::newRow("by the timer's tick") << u"timer"_s;
+        QTest::newRow("by a wake-up") << u"wake-up"_s;
+    }
+    void brokenServerConnectionIsRegainedByItself()
+    {
+        if (!TestDb::usePostgres())
+            QSKIP("the embedded engine has no server connection");
+        QFETCH(QString, found);
+        auto form = makeForm();
+        QVERIFY(form && form->started());
+        auto* timer = form->findChild<QTimer*>(u"RefreshTimer"_s);
+        QVERIFY(timer);
+        timer->start(); // the console's own timer, as it runs
+        QVERIFY(m_t->endSession(*form->session()->db));
+        addFax(61); // its notice went to the ended session
+        if (found == u"timer"_s)
+            form->RefreshTimerTimer();
+        else if (found == u"wake-up"_s)
+            form->DatabaseChanged();
+        QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"3 New"_s, 2 * DatabaseWatch::CheckMs + 1000);
+        QCOMPARE(shownIds(*form->model()).mid(0, 3), (QList<int>{61, 2, 1}));
+        QCOMPARE(currentFaxId(*form), 2);
+        QCOMPARE(form->statusText(), QString());
+        QVERIFY(m_boxes.calls.isEmpty());
+        // Listening again: a fax committed now wakes the list at once.
+        QTRY_VERIFY_WITH_TIMEOUT(!form->watch()->isLost(), 2 * DatabaseWatch::CheckMs + 1000);
+        QTest::qWait(DatabaseWatch::CheckMs + 500); // the watch has checked the new connection
+        timer->stop();
+        addFax(62);
+        QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"4 New"_s, NoWakeUpMs);
+    }
+
+    void serverRestartIsWeatheredByTheConsole()
+    {
+        const QString reason = TestDb::restartUnavailableReason();
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        auto form = makeForm();
+        QVERIFY(form && form->started());
+        QVERIFY(TestDb::restartServer());
+        addFax(61); // after the restart, through a connection of its own made anew
+        QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"3 New"_s, 2 * DatabaseWatch::CheckMs + 1000);
+        QCOMPARE(shownIds(*form->model()).mid(0, 3), (QList<int>{61, 2, 1}));
+        QCOMPARE(currentFaxId(*form), 2);
+        QCOMPARE(form->statusText(), QString());
+        QVERIFY(m_boxes.calls.isEmpty());
+        QTest::qWait(DatabaseWatch::CheckMs + 500); // the watch has checked the new connection
+        addFax(62);
+        QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"4 New"_s, NoWakeUpMs);
+    }
+
+    void serverAwayKeepsTheTimerAndSaysSoUntilItIsBack()
     {
         if (!TestDb::usePostgres())
             QSKIP("the embedded engine has no server connection");
@@ -211,23 +323,41 @@ private Q_SLOTS:
         auto* timer = form->findChild<QTimer*>(u"RefreshTimer"_s);
         QVERIFY(timer);
         timer->start(); // the console's own timer, as it runs
-        QSqlQuery pid(form->session()->db->connection());
-        QVERIFY(pid.exec(u"SELECT pg_backend_pid()"_s) && pid.next());
-        const qint64 backend = pid.value(0).toLongLong();
-        pid.finish();
-        QSqlQuery kill(m_t->db().connection());
-        kill.prepare(u"SELECT pg_terminate_backend(?)"_s);
-        kill.addBindValue(backend);
-        QVERIFY2(kill.exec() && kill.next() && kill.value(0).toBool(), qPrintable(kill.lastError().text()));
-        kill.finish();
+        QVERIFY(form->model()->scrollBy(1));
+        const QList<int> shown = shownIds(*form->model());
+        // No new connection is let in: to the console the server is away.
+        QVERIFY(m_t->allowConnections(false));
+        QVERIFY(m_t->endSession(*form->session()->db));
         QTRY_COMPARE_WITH_TIMEOUT(form->statusText(), DatabaseWatch::lostText(),
                                   2 * DatabaseWatch::CheckMs + 1000);
         QVERIFY(form->watch()->isLost());
         QVERIFY(timer->isActive());
-        // The timer's refresh fails quietly and the note stays.
-        form->RefreshTimerTimer();
+        // The timer's refreshes and the watch's tries fail quietly; the
+        // note stays and the window keeps what it showed.
+        for (int tick = 0; tick < 3; ++tick) {
+            form->RefreshTimerTimer();
+            QCOMPARE(form->statusText(), DatabaseWatch::lostText());
+            QVERIFY(!form->refreshFlags().timerGuard);
+        }
+        QTest::qWait(DatabaseWatch::CheckMs + 500);
         QCOMPARE(form->statusText(), DatabaseWatch::lostText());
-        QVERIFY(!form->refreshFlags().timerGuard);
+        QCOMPARE(shownIds(*form->model()), shown);
+        QVERIFY(m_boxes.calls.isEmpty());
+        QVERIFY(timer->isActive());
+
+        addFax(61); // committed while the console is away
+        QVERIFY(m_t->allowConnections(true));
+        // The watch connects again by itself, within its check, and the
+        // list catches up without the timer.
+        timer->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(form->statusText(), QString(), 2 * DatabaseWatch::CheckMs + 1000);
+        QVERIFY(!form->watch()->isLost());
+        QCOMPARE(form->newFaxesText(), u"3 New"_s);
+        QCOMPARE(shownIds(*form->model()), shown); // scrolled down: it stays put
+        QCOMPARE(currentFaxId(*form), 2);
+        QVERIFY(m_boxes.calls.isEmpty());
+        addFax(62);
+        QTRY_COMPARE_WITH_TIMEOUT(form->newFaxesText(), u"4 New"_s, NoWakeUpMs);
     }
 };
 

@@ -36,6 +36,21 @@ public:
     // The same data reached through raw Qt SQL, for checks from outside.
     QSqlDatabase rawConnection(const QString& name) const;
 
+    // Server engine: ends the session of another connection to this
+    // database from this one, as pg_terminate_backend from a second
+    // workstation does. False (with a warning) when it could not.
+    bool endSession(Database& other);
+    // Server engine: why this run may not restart the server, or empty. A
+    // restart ends every session on it, other tests' too: it is done only
+    // when DORVEX_TEST_RESTART_SERVER is set, on a server of the test script.
+    static QString restartUnavailableReason();
+    // Restarts the server (a fast shutdown, then start, waiting for both).
+    static bool restartServer();
+    // Server engine: whether new connections to this database are let in;
+    // with none, the server is as good as away for a console that lost its
+    // connection, while this one stays.
+    bool allowConnections(bool allow);
+
     // dorvexdb-style arguments naming this database: DATA_PATH [--server ADDRESS]
     QStringList locationArgs() const;
 

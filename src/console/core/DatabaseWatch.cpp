@@ -30,14 +30,8 @@ bool DatabaseWatch::start()
     if (m_db.isPostgres()) {
         // A server database made before the change notice has no trigger:
         // listening costs nothing there, and the timer does the work.
-        QSqlDriver* driver = m_db.connection().driver();
-        if (!driver || !driver->subscribeToNotification(ChangeNotice::channel()))
+        if (!listen())
             return false;
-        m_driver = driver;
-        connect(driver, &QSqlDriver::notification, this,
-                [this](const QString& name, QSqlDriver::NotificationSource source, const QVariant&) {
-                    notified(name, int(source));
-                });
         m_timer->start(CheckMs);
     } else {
         if (!readVersion(m_version))
@@ -51,13 +45,37 @@ bool DatabaseWatch::start()
 void DatabaseWatch::stop()
 {
     m_timer->stop();
+    unlisten();
+    m_watching = false;
+}
+
+bool DatabaseWatch::listen()
+{
+    unlisten();
+    try {
+        QSqlDriver* driver = m_db.connection().driver();
+        if (!driver || !driver->subscribeToNotification(ChangeNotice::channel()))
+            return false;
+        m_driver = driver;
+        connect(driver, &QSqlDriver::notification, this,
+                [this](const QString& name, QSqlDriver::NotificationSource source, const QVariant&) {
+                    notified(name, int(source));
+                });
+        return true;
+    } catch (const DbError&) {
+        m_db.engine().setErrorCode(0);
+        return false;
+    }
+}
+
+void DatabaseWatch::unlisten()
+{
     if (m_driver) {
         disconnect(m_driver, &QSqlDriver::notification, this, nullptr);
         if (m_driver->isOpen())
             m_driver->unsubscribeFromNotification(ChangeNotice::channel());
     }
     m_driver = nullptr;
-    m_watching = false;
 }
 
 void DatabaseWatch::notified(const QString& name, int source)
@@ -97,13 +115,29 @@ void DatabaseWatch::poll()
 
 void DatabaseWatch::check()
 {
-    // A dropped server connection says nothing until it is used.
-    if (m_driver && m_driver->isOpen()) {
-        QSqlQuery q(m_driver->createResult());
-        if (q.exec(u"SELECT 1"_s) && q.next())
+    if (!m_lost) {
+        // A dropped server connection says nothing until it is used. The
+        // driver is gone when the database has let the connection go.
+        if (m_driver && m_driver->isOpen()) {
+            QSqlQuery q(m_driver->createResult());
+            if (q.exec(u"SELECT 1"_s) && q.next())
+                return;
+            // Not answering, whatever the driver thinks of it.
+            if (m_driver && m_driver->isOpen())
+                m_db.dropConnection();
+        }
+        if (listen()) {
+            Q_EMIT restored();
             return;
+        }
+        m_lost = true;
+        Q_EMIT lost();
+        return;
     }
-    fail();
+    if (listen()) {
+        m_lost = false;
+        Q_EMIT restored();
+    }
 }
 
 void DatabaseWatch::fail()

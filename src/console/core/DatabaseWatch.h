@@ -17,9 +17,14 @@ class QTimer;
 // when to refresh.
 //
 // The server connection it listens on is checked every CheckMs, on the
-// connection itself (the database may open another in its place, which
-// hears nothing); when it fails the watch stops and signals lost() once,
-// and the window's timer goes on alone.
+// connection itself: a dropped connection says nothing until it is used.
+// When it is found broken the watch signals lost() once and then, every
+// CheckMs, has the database connect again; listening again, it signals
+// restored(), and the window refreshes, since the notices sent meanwhile
+// went unheard. A connection the database replaced by itself (a refresh
+// found the break first) is listened on in the same way. The embedded
+// engine's watch stops at a failing question and signals lost(); there is
+// no server to come back.
 class DatabaseWatch : public QObject
 {
     Q_OBJECT
@@ -40,16 +45,19 @@ public:
 
     static QString lostText()
     {
-        return QStringLiteral("Connection to the database lost: the list refreshes on its timer only.");
+        return QStringLiteral("Connection to the database lost: trying to reconnect.");
     }
 
 Q_SIGNALS:
     void changed();
     void lost();
+    void restored();
 
 private:
     void poll();
     void check();
+    bool listen();
+    void unlisten();
     void notified(const QString& name, int source);
     bool readVersion(qint64& version);
     void fail();

@@ -29,6 +29,18 @@ FaxGrid::FaxGrid(QWidget* parent) : QTableView(parent), m_bar(new QScrollBar(Qt:
     connect(m_bar, &QScrollBar::actionTriggered, this, &FaxGrid::barAction);
 }
 
+template <typename Move> bool FaxGrid::guarded(Move&& move)
+{
+    try {
+        move();
+        return true;
+    } catch (const DbError& e) {
+        // The rows come with the next refresh that reaches the database.
+        Q_EMIT readFailed(e.message());
+        return false;
+    }
+}
+
 void FaxGrid::setFaxModel(FaxListModel* model)
 {
     m_model = model;
@@ -45,13 +57,7 @@ void FaxGrid::fitCapacity()
     const int rows = std::max(1, viewport()->height() / rowHeight);
     if (rows == m_model->capacity())
         return;
-    try {
-        m_model->setCapacity(rows);
-    } catch (const DbError& e) {
-        // Resizing must not end the program while the database is away:
-        // the rows come with the next refresh that reaches it.
-        qWarning("list window not re-read: %s", qPrintable(e.message()));
-    }
+    guarded([&] { m_model->setCapacity(rows); });
 }
 
 void FaxGrid::resizeEvent(QResizeEvent* event)
@@ -84,30 +90,34 @@ void FaxGrid::barAction(int action)
 {
     if (!m_model)
         return;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        m_model->scrollBy(1);
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        m_model->scrollBy(-1);
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        m_model->scrollBy(m_model->capacity());
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        m_model->scrollBy(-m_model->capacity());
-        break;
-    case QAbstractSlider::SliderMove:
-    case QAbstractSlider::SliderToMinimum:
-    case QAbstractSlider::SliderToMaximum:
-        if (m_bar->sliderPosition() <= 0)
-            m_model->showFirst();
-        else if (m_bar->sliderPosition() >= 2)
-            m_model->showLast();
-        break;
-    default:
-        break;
-    }
+    guarded([&] {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            m_model->scrollBy(1);
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            m_model->scrollBy(-1);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            m_model->scrollBy(m_model->capacity());
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            m_model->scrollBy(-m_model->capacity());
+            break;
+        case QAbstractSlider::SliderMove:
+        case QAbstractSlider::SliderToMinimum:
+        case QAbstractSlider::SliderToMaximum:
+            if (m_bar->sliderPosition() <= 0)
+                m_model->showFirst();
+            else if (m_bar->sliderPosition() >= 2)
+                m_model->showLast();
+            break;
+        default:
+            break;
+        }
+    });
+    // A thumb dragged over a failed read goes back to where the window is.
+    updateBar();
 }
 
 void FaxGrid::moveCurrent(int delta)
@@ -138,38 +148,46 @@ void FaxGrid::keyPressEvent(QKeyEvent* event)
         QTableView::keyPressEvent(event);
         return;
     }
+    bool handled = true;
+    guarded([&] { handled = moveByKey(event); });
+    if (!handled)
+        QTableView::keyPressEvent(event);
+}
+
+bool FaxGrid::moveByKey(const QKeyEvent* event)
+{
     switch (event->key()) {
     case Qt::Key_Up:
         moveCurrent(-1);
-        return;
+        return true;
     case Qt::Key_Down:
         moveCurrent(1);
-        return;
+        return true;
     case Qt::Key_PageUp:
         moveCurrent(-m_model->capacity());
-        return;
+        return true;
     case Qt::Key_PageDown:
         moveCurrent(m_model->capacity());
-        return;
+        return true;
     case Qt::Key_Home:
         if (event->modifiers() & Qt::ControlModifier) {
             m_model->showFirst();
-            return;
+            return true;
         }
         break;
     case Qt::Key_End:
         if (event->modifiers() & Qt::ControlModifier) {
             m_model->showLast();
-            return;
+            return true;
         }
         break;
     case Qt::Key_Delete:
         Q_EMIT deletePressed();
-        return;
+        return true;
     default:
         break;
     }
-    QTableView::keyPressEvent(event);
+    return false;
 }
 
 void FaxGrid::wheelEvent(QWheelEvent* event)
@@ -178,7 +196,7 @@ void FaxGrid::wheelEvent(QWheelEvent* event)
         return;
     const int steps = event->angleDelta().y() / 40;
     if (steps != 0)
-        m_model->scrollBy(-steps);
+        guarded([&] { m_model->scrollBy(-steps); });
     event->accept();
 }
 
@@ -186,20 +204,24 @@ void FaxGrid::mousePressEvent(QMouseEvent* event)
 {
     const int row = rowAt(int(event->position().y()));
     if (m_model && row >= 0) {
-        const Qt::KeyboardModifiers mods = event->modifiers();
-        if (mods & Qt::ControlModifier) {
-            m_model->toggleSelected(row);
-        } else if ((mods & Qt::ShiftModifier) && m_anchor >= 0) {
-            m_model->selectRange(m_anchor, row);
-        } else {
-            // A plain press drops any multiple selection.
-            m_model->selectOnly(row);
-            m_anchor = row;
-        }
-        m_model->setCurrentRow(row);
+        guarded([&] { pressRow(row, event->modifiers()); });
         viewport()->update();
     }
     QTableView::mousePressEvent(event);
+}
+
+void FaxGrid::pressRow(int row, Qt::KeyboardModifiers mods)
+{
+    if (mods & Qt::ControlModifier) {
+        m_model->toggleSelected(row);
+    } else if ((mods & Qt::ShiftModifier) && m_anchor >= 0) {
+        m_model->selectRange(m_anchor, row);
+    } else {
+        // A plain press drops any multiple selection.
+        m_model->selectOnly(row);
+        m_anchor = row;
+    }
+    m_model->setCurrentRow(row);
 }
 
 void FaxGrid::mouseDoubleClickEvent(QMouseEvent* event)

@@ -148,11 +148,12 @@ TFaxForm::TFaxForm(ConsolePlatform platform, QString programDir, QStringList arg
     // Other workstations' commits wake the list at once; the timer stays.
     m_watch = new DatabaseWatch(*m_session->db, this);
     connect(m_watch, &DatabaseWatch::changed, this, &TFaxForm::DatabaseChanged);
-    connect(m_watch, &DatabaseWatch::lost, this, &TFaxForm::watchLost);
-    m_wakeRetry = new QTimer(this);
-    m_wakeRetry->setSingleShot(true);
-    m_wakeRetry->setInterval(DatabaseWatch::PollMs);
-    connect(m_wakeRetry, &QTimer::timeout, this, &TFaxForm::DatabaseChanged);
+    connect(m_watch, &DatabaseWatch::lost, this, &TFaxForm::connectionLost);
+    connect(m_watch, &DatabaseWatch::restored, this, &TFaxForm::connectionRestored);
+    m_flags.setOnFree([this] {
+        if (m_wakePending)
+            QMetaObject::invokeMethod(this, &TFaxForm::runPendingWakeUp, Qt::QueuedConnection);
+    });
     m_watch->start();
     checkNewFaxes(true);
     m_session->engine->setErrorCode(0);
@@ -287,19 +288,59 @@ void TFaxForm::RefreshTimerTimer()
 
 void TFaxForm::DatabaseChanged()
 {
+    if (m_shuttingDown || !m_session->list->isOpen())
+        return;
     // The change stays pending until a tick has refreshed after it: not
     // while a dialog has the list, nor inside a refresh already running
-    // (which may have read before the commit).
-    if (!tickAndRefresh() && !m_shuttingDown && m_session->list->isOpen())
-        m_wakeRetry->start();
+    // (which may have read before the commit). Freeing the flags runs it.
+    if (!tickAndRefresh()) {
+        m_wakePending = true;
+        return;
+    }
+    // The list is as fresh as the timer would make it.
+    if (m_refreshTimer->isActive())
+        m_refreshTimer->start();
 }
 
-void TFaxForm::watchLost()
+void TFaxForm::runPendingWakeUp()
 {
-    m_connectionNote = DatabaseWatch::lostText();
-    qWarning("%s", qPrintable(m_connectionNote));
-    if (m_statusPane->text().isEmpty())
+    if (m_wakePending)
+        DatabaseChanged();
+}
+
+void TFaxForm::connectionLost()
+{
+    setConnectionNote(DatabaseWatch::lostText());
+}
+
+void TFaxForm::connectionRestored()
+{
+    setConnectionNote(QString());
+    // Notices sent while it was away went unheard.
+    DatabaseChanged();
+}
+
+void TFaxForm::setConnectionNote(const QString& note)
+{
+    if (note == m_connectionNote)
+        return;
+    const QString old = m_connectionNote;
+    m_connectionNote = note;
+    if (!note.isEmpty())
+        qWarning("%s", qPrintable(note));
+    // Another message in the pane stays until its command ends.
+    if (m_statusPane && (m_statusPane->text().isEmpty() || m_statusPane->text() == old))
         setStatusText(QString());
+}
+
+void TFaxForm::listReadFailed(const QString& message)
+{
+    m_session->engine->setErrorCode(0);
+    qWarning("list window not re-read: %s", qPrintable(message));
+    if (m_session->db->isConnectionLost())
+        setConnectionNote(DatabaseWatch::lostText());
+    else if (m_statusPane)
+        setStatusText(message.section(u'\n', 0, 0));
 }
 
 bool TFaxForm::tickAndRefresh()
@@ -313,6 +354,8 @@ bool TFaxForm::tickAndRefresh()
     case ListRefresh::Action::Refresh:
         break;
     }
+    // A change seen from here on waits for this refresh to end.
+    m_wakePending = false;
     m_grid->setUpdatesEnabled(false);
     try {
         checkNewFaxes(true);
@@ -322,10 +365,15 @@ bool TFaxForm::tickAndRefresh()
         const QString status = m_session->list->text(u"STATUS"_s);
         if (m_session->list->field(u"FAXID"_s).asInteger() == 0 || status.isEmpty() || status < u"A"_s)
             m_model->showFirst();
+        // Whatever was lost is back: the watch follows on its next check.
+        setConnectionNote(QString());
     } catch (const DbError& e) {
         m_session->engine->setErrorCode(0);
-        setStatusText(QString());
         qWarning("refresh failed: %s", qPrintable(e.message()));
+        if (m_session->db->isConnectionLost())
+            setConnectionNote(DatabaseWatch::lostText());
+        else
+            setStatusText(QString());
     }
     m_grid->setUpdatesEnabled(true);
     m_flags.refreshed();
@@ -425,7 +473,7 @@ void TFaxForm::shutDown()
     m_refreshTimer->stop();
     m_clockTimer->stop();
     m_watch->stop();
-    m_wakeRetry->stop();
+    m_wakePending = false;
     currentLayout().write(m_layoutPath);
     m_session->list->close();
     m_session->count->close();

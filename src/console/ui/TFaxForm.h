@@ -79,8 +79,9 @@ public:
 
     // Commands, as the tool bar, menus and keys run them.
     void RefreshTimerTimer();
-    // A commit seen by the watch: the timer's tick, run now. A tick that
-    // finds the list busy, or a refresh running, is tried again shortly.
+    // A commit seen by the watch: the timer's tick, run now, and the
+    // timer's interval started again. While a dialog has the list, or a
+    // refresh runs, one such tick waits, and runs once they are done.
     void DatabaseChanged();
     void SortBtnClick();
     void FindBtnClick();
@@ -150,7 +151,13 @@ private:
     // Empty text shows the state of the connection, when it was lost.
     void setStatusText(const QString& text);
     bool tickAndRefresh(); // false: the tick skipped its refresh
-    void watchLost();
+    void runPendingWakeUp();
+    // The connection to the database: its note in the status pane.
+    void connectionLost();
+    void connectionRestored();
+    void setConnectionNote(const QString& note);
+    // A read of the list's grid failed (a scroll, a click, a resize).
+    void listReadFailed(const QString& message);
     void showCurrent();
     void tickClock();
     void shutDown();
@@ -192,7 +199,7 @@ private:
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_clockTimer = nullptr;
     DatabaseWatch* m_watch = nullptr;
-    QTimer* m_wakeRetry = nullptr;
+    bool m_wakePending = false;
     QString m_connectionNote;
     QtTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;

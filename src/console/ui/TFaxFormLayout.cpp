@@ -135,6 +135,7 @@ void TFaxForm::buildWindow()
             m_actions.value(u"ViewBtn"_s)->trigger();
     });
     connect(m_grid, &FaxGrid::deletePressed, this, [this] { m_actions.value(u"DeleteBtn"_s)->trigger(); });
+    connect(m_grid, &FaxGrid::readFailed, this, &TFaxForm::listReadFailed);
     auto* gridRow = new QHBoxLayout;
     gridRow->setSpacing(0);
     gridRow->addWidget(m_grid, 1);
