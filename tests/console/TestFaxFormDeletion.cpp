@@ -1,4 +1,6 @@
 #include "ConsoleIcons.h"
+#include "Database.h"
+#include "Engine.h"
 #include "FaxFormFixture.h"
 #include "FaxGrid.h"
 #include "FaxListModel.h"
@@ -358,6 +360,62 @@ private Q_SLOTS:
         QCOMPARE(statuses(), u"ACCBCC"_s);
         QCOMPARE(stored(2, u"NOTES"_s).trimmed(),
                  (MarkDeleted::forcedNote() + MarkDeleted::forcedNote()).trimmed());
+    }
+
+    // Another workstation holds the lock of fax 4's first copy: the copy is
+    // passed over without a word, the rest is marked.
+    void markingPassesOverACopyItCannotPost()
+    {
+        auto form = m_f.makeForm();
+        QVERIFY(form->started());
+        form->model()->setCapacity(10);
+        form->model()->setCurrentRow(rowOf(*form, 4));
+        form->model()->selectOnly(rowOf(*form, 4));
+        m_f.boxes = FakeMessageBoxes();
+        form->session()->db->refuseNextLocks(Database::LockAttempts);
+        form->DeleteBtnClick();
+        QCOMPARE(m_f.boxes.texts(MessageBoxes::Kind::Confirmation),
+                 QStringList{MarkDeleted::confirmOneText(4)});
+        QCOMPARE(m_f.boxes.calls.size(), 1);
+        QCOMPARE(statuses(), u"AABCCC"_s);
+        QCOMPARE(copies(4), (QList<Copy>{{u"ANN"_s, u"ann"_s, u"A"_s, QDate()},
+                                         {u"BOB"_s, u"bob"_s, u"C"_s, m_lastWeek}}));
+        QCOMPARE(form->session()->engine->errorCode(), 0);
+        QVERIFY(!form->refreshFlags().listBusy);
+        QCOMPARE(form->statusText(), QString());
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A lock refused inside the purge ends it with the engine's message in
+    // the general error box; the window is freed, and the next purge
+    // finishes what the first left.
+    void purgeBrokenOffIsFinishedByTheNext()
+    {
+        m_f.setStatus(4, u"C"_s);
+        auto form = m_f.makeForm();
+        QVERIFY(form->started());
+        form->model()->setCapacity(10);
+        m_f.boxes = FakeMessageBoxes();
+        // The first write of the purge: the first of fax 4's copies.
+        form->session()->db->refuseNextLocks(Database::LockAttempts);
+        form->PurgeBtnClick();
+        QCOMPARE(m_f.boxes.texts(MessageBoxes::Kind::Error), QStringList{Database::lockFailedMessage()});
+        QCOMPARE(statuses(), u"AABCCC"_s);
+        QCOMPARE(pagesLeft(4), 1);
+        QVERIFY(!form->refreshFlags().listBusy);
+        QVERIFY(!form->refreshFlags().timerGuard);
+        QCOMPARE(form->statusText(), QString());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(FaxFormFixture::currentFaxId(*form), shownIds(*form).first());
+
+        m_f.boxes = FakeMessageBoxes();
+        form->PurgeBtnClick();
+        QCOMPARE(m_f.boxes.texts(MessageBoxes::Kind::Error), QStringList{});
+        QCOMPARE(statuses(), u"AABDDD"_s);
+        for (const Copy& c : copies(4))
+            QCOMPARE(c.status, u"D"_s);
+        QCOMPARE(pagesLeft(4), 0);
+        QCOMPARE(shownIds(*form), (QList<int>{2, 1, 3}));
     }
 
     void purge_data()
