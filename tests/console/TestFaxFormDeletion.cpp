@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
@@ -479,14 +480,11 @@ private Q_SLOTS:
         QCOMPARE(statuses(), statusesAfter);
         for (int id = 1; id <= 6; ++id)
             QCOMPARE(pagesLeft(id), statusesAfter[id - 1] == u'D' ? 0 : 1);
-        // The purged fax 4's copies stay, in "D".
-        const QString copyAfter = statusesAfter[3] == u'D' ? u"D"_s : QString();
-        if (!copyAfter.isEmpty()) {
-            const QList<Copy> four = copies(4);
-            QCOMPARE(four.size(), qsizetype(2));
-            for (const Copy& c : four)
-                QCOMPARE(c.status, u"D"_s);
-        }
+        // Fax 4's two copies stay in their table, purged with it or as they were.
+        const QList<Copy> four = copies(4);
+        QCOMPARE(four.size(), qsizetype(2));
+        QCOMPARE(four[0].status, statusesAfter[3] == u'D' ? u"D"_s : u"A"_s);
+        QCOMPARE(four[1].status, statusesAfter[3] == u'D' ? u"D"_s : u"C"_s);
 
         const bool ran = yes && !refreshRunning;
         if (ran) {
@@ -545,6 +543,7 @@ private Q_SLOTS:
             QString statusLine;
             bool listBusy = false;
             int listFax = 0;
+            QString working;
         } seen;
         QTimer poll;
         poll.setInterval(10);
@@ -560,6 +559,11 @@ private Q_SLOTS:
             m_f.boxes = FakeMessageBoxes();
             m_f.sound = FakeSound();
             m_f.boxes.answers = {yes ? MessageBoxes::Answer::Yes : MessageBoxes::Answer::No};
+            // The first message pump of the deletion shows its status line.
+            QTimer::singleShot(0, viewer, [&seen, viewer] {
+                if (seen.working.isEmpty())
+                    seen.working = viewer->findChild<QLabel*>(u"Panel3"_s)->text();
+            });
             if (byKey)
                 QTest::keyClick(static_cast<QWidget*>(viewer->pageView()), Qt::Key_Delete);
             else
@@ -596,6 +600,7 @@ private Q_SLOTS:
             QVERIFY2(seen.statusLine.contains(QString::number(shownAfter)), qPrintable(seen.statusLine));
             QVERIFY2(!seen.statusLine.contains(u"Deleting"_s), qPrintable(seen.statusLine));
             QCOMPARE(seen.listFax, 2);
+            QCOMPARE(seen.working, MarkDeleted::viewerProgressText());
         }
         QVERIFY(seen.listBusy);
         // Closed, the viewer leaves the list on the fax it showed last, and
