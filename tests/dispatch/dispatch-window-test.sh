@@ -7,6 +7,10 @@
 # message tells of three users. "Fax Information" from the same menu lists
 # the three copies. dorvexdb dump then shows the fax dispatched, one copy
 # for each member of LEGAL and the e-mail job of the one out of the office.
+# Back in the list, the Delete key on its first new fax and Yes turn that
+# row to the deleted-fax red, with the forced-deletion record stored; the
+# shortcut menu's "Purge Deleted Faxes" and Yes then take the red rows out
+# of the list and leave every deleted fax and its records purged.
 #   dispatch-window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PREFIX
 set -euo pipefail
 dorvex=$1
@@ -35,13 +39,14 @@ pixels() { # FILE X Y WIDTH HEIGHT
     convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
         awk 'NR > 1 { for (i = 1; i <= NF; i++) if ($i ~ /^#/) { print toupper(substr($i, 2, 6)); break } }'
 }
-# G the sample's new-fax green, W white, D dark, . other.
+# G the sample's new-fax green, R its deleted-fax red, W white, D dark, . other.
 classify() {
     awk 'function h(s) { return index("0123456789ABCDEF", substr(s, 1, 1)) * 16 + index("0123456789ABCDEF", substr(s, 2, 1)) - 17 }
          function near(r, g, b, R, G, B, t) { return (r - R) ^ 2 < t && (g - G) ^ 2 < t && (b - B) ^ 2 < t }
          { r = h(substr($1, 1, 2)); g = h(substr($1, 3, 2)); b = h(substr($1, 5, 2))
            if (r == 255 && g == 255 && b == 255) print "W"
            else if (near(r, g, b, 0, 255, 64, 2500)) print "G"
+           else if (near(r, g, b, 255, 0, 0, 2500)) print "R"
            else if (r * 0.3 + g * 0.59 + b * 0.11 < 100) print "D"
            else print "." }'
 }
@@ -252,6 +257,74 @@ rowsAfter=$(newRows "${shots}-list.png")
 echo "list: $rowsBefore new rows before, $rowsAfter after"
 [ "$rowsAfter" -eq $((rowsBefore - 1)) ] || fail "the list shows $rowsAfter new rows, not $((rowsBefore - 1))"
 kill -0 "$console" 2>/dev/null || fail "closing the viewer ended the console"
+
+# Marking deleted: a click on the first row (a new fax), the Delete key,
+# Yes (the default button) in the question.
+rowsOf() { # CLASS FILE: rows of that colour down the Fax ID column
+    pixels "$2" $((left + 8)) "$top" 1 "$height" | classify | runs | awk -v c="$1" '$1 == c && $3 >= 8 { n += int(($3 + 2) / 18) } END { print n + 0 }'
+}
+deletedBefore=$(records FAXMN STATUS C | field FAXID | sort -n | tr '\n' ' ')
+redBefore=$(rowsOf R "${shots}-list.png")
+xdotool mousemove $((left + 40)) $((top + row[1] + row[2] / 2)) click 1
+sleep 0.5
+xdotool key Delete
+box=""
+for _ in $(seq 1 50); do
+    box=$(shown "Dorvex Dispatch" | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "the Delete key asked no question"
+sleep 0.5
+import -window root "${shots}-delete-question.png"
+xdotool key Return
+waitGone "Dorvex Dispatch" || fail "the question stayed open"
+sleep 1
+import -window root "${shots}-deleted.png"
+deletedAfter=$(records FAXMN STATUS C | field FAXID | sort -n | tr '\n' ' ')
+marked=$(comm -13 <(tr ' ' '\n' <<<"$deletedBefore" | sed '/^$/d' | sort) <(tr ' ' '\n' <<<"$deletedAfter" | sed '/^$/d' | sort))
+[ "$(wc -w <<<"$marked")" -eq 1 ] || fail "not one fax marked deleted: '$marked' (before: $deletedBefore, after: $deletedAfter)"
+markedRecord=$(records FAXMN FAXID "$marked")
+echo "marked fax $marked: $markedRecord"
+[ "$(field DELETED <<<"$markedRecord")" = T ] || fail "fax $marked is not flagged deleted"
+grep -q "(Forced Deletion by Dispatcher)" <<<"$markedRecord" || fail "the notes of fax $marked do not tell of the deletion"
+forced=$(records FAXRT FAXID "$marked")
+echo "$forced"
+[ "$(wc -l <<<"$forced")" -eq 1 ] && [ "$(field SHORTN <<<"$forced")" = DISPATCH ] &&
+    [ "$(field STATUS <<<"$forced")" = C ] && grep -q "LONGN=Dorvex ROUTER" <<<"$forced" ||
+    fail "fax $marked has not one forced-deletion record"
+redAfter=$(rowsOf R "${shots}-deleted.png")
+echo "list: $redBefore deleted rows before, $redAfter after"
+[ "$redAfter" -eq $((redBefore + 1)) ] || fail "the list shows $redAfter deleted rows, not $((redBefore + 1))"
+
+# The purge: the sixth item of the grid's shortcut menu, then Yes.
+xdotool mousemove $((left + 40)) $((top + row[1] + row[2] / 2)) click 3
+sleep 0.7
+for _ in 1 2 3 4 5 6; do xdotool key Down; sleep 0.1; done
+import -window root "${shots}-purge-menu.png"
+xdotool key Return
+box=""
+for _ in $(seq 1 50); do
+    box=$(shown "Dorvex Dispatch" | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "\"Purge Deleted Faxes\" asked no question"
+xdotool key Return
+waitGone "Dorvex Dispatch" || fail "the purge question stayed open"
+sleep 1
+import -window root "${shots}-purged.png"
+[ -z "$(records FAXMN STATUS C)" ] || fail "faxes are still marked deleted after the purge"
+[ "$(records FAXRT FAXID "$marked" | field STATUS)" = D ] || fail "the forced-deletion record of fax $marked is not purged"
+for id in $deletedAfter; do
+    [ "$(records FAXMN FAXID "$id" | field STATUS)" = D ] || fail "fax $id is not purged"
+    [ -z "$(records FAXRT FAXID "$id" | field STATUS | grep -vx D)" ] ||
+        fail "the routing records of fax $id are not all purged"
+done
+redPurged=$(rowsOf R "${shots}-purged.png")
+echo "list: $redPurged deleted rows after the purge of $deletedAfter"
+[ "$redPurged" -eq 0 ] || fail "the list still shows $redPurged deleted rows"
+kill -0 "$console" 2>/dev/null || fail "the purge ended the console"
 touch "$work/DATA/FAXES/DORVEX.OUT"
 for i in $(seq 1 200); do
     kill -0 "$console" 2>/dev/null || break

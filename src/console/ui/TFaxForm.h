@@ -31,6 +31,7 @@ class TLocateDlg;
 class TPasswordDlg;
 class TPrintForm;
 class TStatusForm;
+class ViewerSession;
 
 // The services of the operating system the console uses, chosen in main.
 struct ConsolePlatform
@@ -117,6 +118,13 @@ public:
     // dialog.
     void AutoRouteBtnClick();
     void PersonnelBtnClick();
+    // Marking deleted: the selected faxes, or the highlighted one.
+    void DeleteBtnClick();
+    // The purge of the faxes marked deleted.
+    void PurgeBtnClick();
+    // The viewer's Delete for the fax on display: the list marks it, and the
+    // viewer moves on to the fax that followed it.
+    void viewerDelete(ViewerSession& viewer);
     // The new-fax check of the list; returns the count.
     int checkNewFaxes(bool notify);
 

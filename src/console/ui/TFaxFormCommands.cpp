@@ -106,6 +106,7 @@ void TFaxForm::ViewBtnClick()
             });
             viewer->setInformation(
                 [this, form = viewer.get()] { viewerFaxInformation(form->session().faxRecno()); });
+            viewer->setDelete([this, form = viewer.get()] { viewerDelete(form->session()); });
             return viewer;
         });
     } catch (const std::exception& e) {

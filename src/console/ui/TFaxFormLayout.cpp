@@ -57,7 +57,6 @@ void TFaxForm::buildWindow()
     bar->setObjectName(u"ToolBar"_s);
     bar->setMovable(false);
     bar->setIconSize(QSize(ConsoleIcons::kButtonSize - 4, ConsoleIcons::kButtonSize - 4));
-    // Commands of later work are in place, disabled until they are built.
     QAction* view = command(u"ViewBtn"_s, u"&View/Dispatch..."_s, u"View/Dispatch Selected Fax"_s,
                             int(Button::ViewDispatch), true);
     connect(view, &QAction::triggered, this, &TFaxForm::ViewBtnClick);
@@ -67,8 +66,10 @@ void TFaxForm::buildWindow()
         command(u"PrintBtn"_s, u"&Print Fax..."_s, u"Print Selected Fax"_s, int(Button::Print), canPrint);
     connect(print, &QAction::triggered, this, &TFaxForm::PrintBtnClick);
     bar->addAction(print);
-    bar->addAction(command(u"DeleteBtn"_s, u"Delete Selected Fax"_s, u"Mark Fax as Deleted"_s,
-                           int(Button::Delete), false));
+    QAction* del = command(u"DeleteBtn"_s, u"Delete Selected Fax"_s, u"Mark Fax as Deleted"_s,
+                           int(Button::Delete), true);
+    connect(del, &QAction::triggered, this, &TFaxForm::DeleteBtnClick);
+    bar->addAction(del);
     QAction* info =
         command(u"InfoBtn"_s, u"Fax &Information..."_s, u"Fax Information"_s, int(Button::Information), true);
     info->setStatusTip(u"Fax routing history"_s);
@@ -109,8 +110,11 @@ void TFaxForm::buildWindow()
     connect(user, &QAction::triggered, this, &TFaxForm::UserBtnClick);
     bar->addAction(user);
     bar->addSeparator();
-    bar->addAction(command(u"PurgeBtn"_s, u"Pur&ge Deleted Faxes"_s, u"Purge Deleted Faxes"_s,
-                           int(Button::PurgeEmpty), false));
+    QAction* purge = command(u"PurgeBtn"_s, u"Pur&ge Deleted Faxes"_s, u"Purge Deleted Faxes"_s,
+                             int(Button::PurgeEmpty), true);
+    purge->setStatusTip(u"Purge deleted faxes from system"_s);
+    connect(purge, &QAction::triggered, this, &TFaxForm::PurgeBtnClick);
+    bar->addAction(purge);
     bar->addSeparator();
     QAction* minimize =
         command(u"MinimizeBtn"_s, u"&Minimize Dorvex"_s, u"Minimize Dorvex"_s, int(Button::Minimize), true);

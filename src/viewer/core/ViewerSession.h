@@ -94,6 +94,10 @@ public:
     void preparePage();
     void loadFirstPageOfFax();
     void updateStatusLine();
+    // Texts another window's command shows in the viewer while it works:
+    // the status line and the page area's caption.
+    void setStatusText(const QString& text);
+    void setCaption(const QString& text);
 
     // Annotations.
     enum class EditResult
@@ -161,8 +165,6 @@ private:
     void letMessagesRun();
     void setDisplayVisible(bool visible);
     void setMessage(const QString& text);
-    void setStatusText(const QString& text);
-    void setCaption(const QString& text);
     void switchEditingOff();
     void showPage(bool scrollHome);
     bool moveFax(bool forward);

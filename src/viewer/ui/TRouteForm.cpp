@@ -136,8 +136,8 @@ void TRouteForm::buildWindow()
     m_panel2->setObjectName(u"Panel2"_s);
     m_panel2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_panel2->setIconSize(QSize(kIconSize, kIconSize));
-    // Fax information, dispatch and deletion come with their own windows;
-    // until then their commands are in place and disabled.
+    // Fax information, dispatch and deletion are the list window's; until it
+    // hands them over their commands are in place and disabled.
     const bool canPrint = bool(m_printing.print);
     QAction* print =
         command(u"PrintBtn"_s, u"Print"_s,
@@ -177,7 +177,9 @@ void TRouteForm::buildWindow()
     connect(size, &QAction::triggered, this, &TRouteForm::SizeBtnClick);
     m_panel2->addAction(size);
     m_panel2->addSeparator();
-    m_panel2->addAction(command(u"DeleteBtn"_s, u"Delete"_s, u"Delete Fax"_s, false));
+    QAction* del = command(u"DeleteBtn"_s, u"Delete"_s, u"Delete Fax"_s, false);
+    connect(del, &QAction::triggered, this, &TRouteForm::DeleteBtnClick);
+    m_panel2->addAction(del);
     m_panel2->addSeparator();
     QAction* tool = command(u"ToolBtn"_s, u"Toolbar"_s, u"Toggle Viewer Toolbar"_s, true);
     connect(tool, &QAction::triggered, this, &TRouteForm::ToolBtnClick);
@@ -430,6 +432,24 @@ void TRouteForm::setInformation(std::function<void()> openInformation)
         item->setEnabled(on);
 }
 
+void TRouteForm::setDelete(std::function<void()> deleteFax)
+{
+    m_deleteFax = std::move(deleteFax);
+    const bool on = bool(m_deleteFax);
+    m_actions.value(u"DeleteBtn"_s)->setEnabled(on);
+    if (QAction* item = m_pop1->findChild<QAction*>(u"DeleteBtnItem"_s))
+        item->setEnabled(on);
+}
+
+void TRouteForm::DeleteBtnClick()
+{
+    // Not while printing; the page's annotations are saved before the
+    // viewer leaves the fax.
+    if (!m_deleteFax || m_session.busy() || !m_session.savePendingAnnotations())
+        return;
+    m_deleteFax();
+}
+
 void TRouteForm::InfoBtnClick()
 {
     if (!m_openInformation || m_session.busy())
@@ -592,8 +612,7 @@ bool TRouteForm::handleKey(QKeyEvent* event)
         PrevFaxBtnClick();
         return true;
     case ViewerKeys::Action::DeleteFax:
-        // Deleting comes with its own work; until then the key deletes nothing.
-        m_actions.value(u"DeleteBtn"_s)->trigger();
+        DeleteBtnClick();
         return true;
     case ViewerKeys::Action::Swallowed:
         return true;

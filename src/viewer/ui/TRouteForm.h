@@ -59,11 +59,15 @@ public:
     // The information window for the fax on display, its navigation hidden;
     // until it is given the Fax Information command stays disabled.
     void setInformation(std::function<void()> openInformation);
+    // Marking the fax on display deleted, as the list window does it; until
+    // it is given the Delete command stays disabled.
+    void setDelete(std::function<void()> deleteFax);
 
     // Commands, as the buttons, menu items and keys run them.
     void PrintBtnClick();
     void RouteBtnClick();
     void InfoBtnClick();
+    void DeleteBtnClick();
     void NextPageBtnClick();
     void PrevPageBtnClick();
     void NextFaxBtnClick();
@@ -104,6 +108,7 @@ private:
     ViewerPrinting m_printing;
     std::function<void()> m_openSlip;
     std::function<void()> m_openInformation;
+    std::function<void()> m_deleteFax;
     Help* m_help;
     bool m_shownOnce = false;
     bool m_fitPending = false;
