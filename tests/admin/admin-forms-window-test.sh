@@ -6,26 +6,13 @@
 # "dorvexdb dump". Screenshots of each dialog are kept in SHOT_DIR.
 #   admin-forms-window-test.sh DORVEX_BINARY DORVEXDB_BINARY SHOT_DIR
 set -euo pipefail
+. "$(dirname "$0")/../support/window-session.sh"
 dorvex=$1
 dorvexdb=$2
 shots=$3
 
-for tool in Xvfb openbox xwininfo xdpyinfo xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    cat "$work/console.log" 2>/dev/null || true
-    exit 1
-}
+requireTools Xvfb openbox xwininfo xdpyinfo xdotool import convert
+makeWorkDir
 mkdir -p "$shots"
 
 # A field of a table's dump: the column named FIELD of the record whose
@@ -37,21 +24,21 @@ field() { # TABLE KEY VALUE FIELD
 }
 
 # The shown window named exactly TITLE (no regular expression characters
-# in it), or nothing.
-windowNamed() { # TITLE
+# in it), or nothing; windowNamed counts hidden windows too.
+shownWindowNamed() { # TITLE
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true
 }
-waitWindow() { # TITLE: prints the window id
+waitShown() { # TITLE: prints the window id
     local w=""
     for i in $(seq 1 100); do
-        w=$(windowNamed "$1")
+        w=$(shownWindowNamed "$1")
         [ -n "$w" ] && break
         kill -0 "$console" 2>/dev/null || break
         sleep 0.1
     done
     echo "$w"
 }
-waitGone() { # WINDOW
+waitHidden() { # WINDOW
     for i in $(seq 1 50); do
         xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
         sleep 0.1
@@ -90,11 +77,11 @@ shoot() { # WINDOW FILE
 # Answers the question box "Dorvex Dispatch" with its default button, Yes.
 answerYes() { # SHOT
     local q
-    q=$(waitWindow "Dorvex Dispatch")
+    q=$(waitShown "Dorvex Dispatch")
     [ -n "$q" ] || fail "no question asked"
     shoot "$q" "$1"
     xdotool windowactivate --sync "$q" key Return
-    waitGone "$q" || fail "the question stayed open"
+    waitHidden "$q" || fail "the question stayed open"
 }
 
 # The Fax menu's item with this mnemonic letter. Alt+X is the window's
@@ -108,41 +95,24 @@ openFaxMenuItem() { # WINDOW LETTER
     xdotool key "$2"
 }
 
-# A program directory of its own: the program, its start-up file, the sample.
-cp "$dorvex" "$work/dorvex"
-mkdir -p "$work/DATA" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-"$dorvexdb" sample "$work/DATA" >/dev/null
-printf 'SAMPLE\r\n\r\n' >"$work/VESTRAMO.INI"
+setUpProgram "$dorvex" "$dorvexdb"
 [ "$(field FAXCF FAXUNIT DURUZODA-1 AUTOROUTE)" = T ] || fail "AUTOROUTE is not on in the sample"
 rule="+1 212 555 0142"
 [ "$(field FAXAR REMOTEID "$rule" CLIMAT)" = ACME-001 ] || fail "the sample's rule is not as expected"
 first=$("$dorvexdb" dump "$work/DATA" FAXEE --tag SHORTN 2>/dev/null | awk -F'\t' 'NR == 2 { print $3 }')
 [ -n "$first" ] || fail "the sample has no personnel record"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-XDG_CONFIG_HOME="$work/config" openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-unset QT_QPA_PLATFORM
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$work/dorvex" DISPATCH >"$work/console.log" 2>&1 &
-console=$!
-pids+=($console)
-main=$(waitWindow "Dorvex Fax Dispatch")
+startDesktop
+startConsole
+main=$(waitShown "Dorvex Fax Dispatch")
 [ -n "$main" ] || fail "no window titled \"Dorvex Fax Dispatch\""
 sleep 1
 
 # ---- ZidaVovadodi: the rule's client/matter code -------------------------------
 openFaxMenuItem "$main" z
-zv=$(waitWindow "Dorvex ZidaVovadodi Configuration")
+zv=$(waitShown "Dorvex ZidaVovadodi Configuration")
 [ -n "$zv" ] || fail "the Fax menu's ZidaVovadodi Configuration opened no dialog"
-width=$(xwininfo -id "$zv" | awk '/^ *Width:/ { print $2 }')
+read -r _ _ width _ <<<"$(geometryOf "$zv")"
 [ "$width" -eq 622 ] || fail "the ZidaVovadodi dialog is $width pixels wide, not 622"
 shoot "$zv" "$shots/autoroute.png"
 buttons "$shots/autoroute.png" "$width" | wc -l | {
@@ -160,14 +130,14 @@ stored=$(field FAXAR REMOTEID "$rule" CLIMAT)
 [ "$stored" = WINX-42 ] || fail "the rule's client/matter code is \"$stored\" after Save, not WINX-42"
 echo "ZidaVovadodi: CLIMAT of \"$rule\" saved as $stored"
 clickButton "$zv" "$shots/autoroute.png" "$width" 1 # Exit
-waitGone "$zv" || fail "Exit left the ZidaVovadodi dialog open"
+waitHidden "$zv" || fail "Exit left the ZidaVovadodi dialog open"
 
 # ---- personnel: the first record's address and status --------------------------------
 sleep 0.5
 openFaxMenuItem "$main" d
-ee=$(waitWindow "Dorvex Personnel Check-In/Check-Out")
+ee=$(waitShown "Dorvex Personnel Check-In/Check-Out")
 [ -n "$ee" ] || fail "the Fax menu's Personnel Database opened no dialog"
-width=$(xwininfo -id "$ee" | awk '/^ *Width:/ { print $2 }')
+read -r _ _ width _ <<<"$(geometryOf "$ee")"
 [ "$width" -eq 508 ] || fail "the personnel dialog is $width pixels wide, not 508"
 shoot "$ee" "$shots/personnel.png"
 # The e-mail edit, then Tab to the status and the next entry: out of the office.
@@ -184,12 +154,7 @@ status=$(field FAXEE SHORTN "$first" STATUS)
 [ "$status" = O ] || fail "$first's status is \"$status\" after Save, not O"
 echo "personnel: $first saved as $status, $address"
 clickButton "$ee" "$shots/personnel.png" "$width" 1 # Exit
-waitGone "$ee" || fail "Exit left the personnel dialog open"
+waitHidden "$ee" || fail "Exit left the personnel dialog open"
 
-touch "$work/DATA/FAXES/DORVEX.OUT"
-for i in $(seq 1 200); do
-    kill -0 "$console" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$console" 2>/dev/null && fail "the console still runs after DORVEX.OUT"
+stopConsole || fail "the console still runs after DORVEX.OUT"
 echo "PASS"

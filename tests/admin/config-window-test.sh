@@ -7,49 +7,15 @@
 # first is refused and opens nothing.
 #   config-window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PNG
 set -euo pipefail
+. "$(dirname "$0")/../support/window-session.sh"
 dorvex=$1
 dorvexdb=$2
 shot=$3
 
-for tool in Xvfb openbox xwininfo xdpyinfo xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+requireTools Xvfb openbox xwininfo xdpyinfo xdotool import convert
+makeWorkDir
+failShot="${shot%.png}-failed.png"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -n "${DISPLAY:-}" ] && import -window root "${shot%.png}-failed.png" 2>/dev/null || true
-    cat "$work/console.log" 2>/dev/null || true
-    exit 1
-}
-
-# The id of the first window with this title, or nothing.
-findWindow() { # TITLE
-    xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\": " 'index($0, t) && !w { w = $1 } END { print w }' || true
-}
-waitWindow() { # TITLE SECONDS
-    local w=""
-    for i in $(seq 1 $(($2 * 10))); do
-        w=$(findWindow "$1")
-        [ -n "$w" ] && break
-        kill -0 "$console" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "$w"
-}
-waitGone() { # TITLE SECONDS
-    for i in $(seq 1 $(($2 * 10))); do
-        [ -z "$(findWindow "$1")" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 field() { # NAME: the configuration record's field as dorvexdb dump shows it
     "$dorvexdb" dump "$work/DATA" FAXCF 2>/dev/null |
         awk -F '\t' -v f="$1" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == f) c = i; next } NR == 2 { print $c }'
@@ -62,30 +28,13 @@ openConfiguration() {
     xdotool key Down Down Down Return
 }
 
-cp "$dorvex" "$work/dorvex"
-mkdir -p "$work/DATA" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-"$dorvexdb" sample "$work/DATA" >/dev/null
-printf 'SAMPLE\r\n\r\n' >"$work/VESTRAMO.INI"
+setUpProgram "$dorvex" "$dorvexdb"
 printf 'Secret7\n' | "$dorvexdb" config "$work/DATA" --master-password >/dev/null
 [ -n "$(field MPASS)" ] || fail "dorvexdb set no master password"
 unit=$(field FAXUNIT)
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-XDG_CONFIG_HOME="$work/config" openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-unset QT_QPA_PLATFORM
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$work/dorvex" DISPATCH >"$work/console.log" 2>&1 &
-console=$!
-pids+=($console)
-
+startDesktop
+startConsole
 list=$(waitWindow "Dorvex Fax Dispatch" 15)
 [ -n "$list" ] || fail "no window titled \"Dorvex Fax Dispatch\""
 sleep 1
@@ -97,7 +46,7 @@ gate=$(waitWindow "Password Dialog" 10)
 xdotool type --delay 30 "secret7"
 xdotool key Return
 sleep 1
-[ -z "$(findWindow "Dorvex Configuration")" ] || fail "a wrong password opened the configuration"
+[ -z "$(windowNamed "Dorvex Configuration")" ] || fail "a wrong password opened the configuration"
 xdotool key Return # "Incorrect Password! Access Denied."
 sleep 0.5
 echo "wrong password: refused"
@@ -126,9 +75,7 @@ for tab in 1 2 3 4 5 6 7; do
     sleep 0.3
     [ "$tab" -lt 7 ] && import -window "$dialog" "${shot%.png}-tab$((tab + 1)).png"
 done
-geometry=$(xwininfo -id "$dialog")
-width=$(awk '/^ *Width:/ { print $2 }' <<<"$geometry")
-height=$(awk '/^ *Height:/ { print $2 }' <<<"$geometry")
+read -r _ _ width height <<<"$(geometryOf "$dialog")"
 [ "$width" -ge 470 ] && [ "$height" -ge 297 ] || fail "the dialog is ${width}x$height, smaller than 470x297"
 echo "dialog: ${width}x$height"
 
@@ -151,10 +98,5 @@ stored=$(field FAXUNIT)
 echo "dump: FAXUNIT $stored"
 kill -0 "$console" 2>/dev/null || fail "the console ended after the configuration closed"
 
-touch "$work/DATA/FAXES/DORVEX.OUT"
-for i in $(seq 1 200); do
-    kill -0 "$console" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$console" 2>/dev/null && fail "the console still runs 20 seconds after DORVEX.OUT was created"
+stopConsole || fail "the console still runs 20 seconds after DORVEX.OUT was created"
 echo "PASS"

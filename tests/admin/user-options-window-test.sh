@@ -8,32 +8,14 @@
 # screenshots.
 #   user-options-window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PREFIX
 set -euo pipefail
+. "$(dirname "$0")/../support/window-session.sh"
 dorvex=$1
 dorvexdb=$2
 shots=$3
 
-for tool in Xvfb openbox xwininfo xdpyinfo xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+requireTools Xvfb openbox xwininfo xdpyinfo xdotool import convert
+makeWorkDir
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    cat "$work/console.log" 2>/dev/null || true
-    exit 1
-}
-
-# The colours of a region of an image as RRGGBB, one per line, row by row.
-pixels() { # FILE X Y WIDTH HEIGHT
-    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
-        awk 'NR > 1 { for (i = 1; i <= NF; i++) if ($i ~ /^#/) { print toupper(substr($i, 2, 6)); break } }'
-}
 # Each colour as the class it shows: G, Y and R the sample's new, dispatched
 # and deleted backgrounds, B the blue chosen here (#3366CC), . other. The
 # tolerance takes in the shading of the focused cell.
@@ -47,36 +29,6 @@ classify() {
            else if (near(r, g, b, 51, 102, 204, 900)) print "B"
            else print "." }'
 }
-# Runs of equal lines as "VALUE START LENGTH" (START counted from 0).
-runs() {
-    awk 'NR == 1 { c = $1; s = 0; n = 1; next } $1 == c { n++; next } { print c, s, n; c = $1; s = NR - 1; n = 1 }
-         END { if (n) print c, s, n }'
-}
-# The first window whose title is exactly the text, or nothing.
-findWindow() { # TITLE
-    xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\": " 'index($0, t) && !w { w = $1 } END { print w }' || true
-}
-waitWindow() { # TITLE
-    local w=""
-    for i in $(seq 1 100); do
-        w=$(findWindow "$1")
-        [ -n "$w" ] && break
-        kill -0 "$console" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "$w"
-}
-waitGone() { # TITLE
-    for i in $(seq 1 100); do
-        [ -z "$(findWindow "$1")" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-geometryOf() { # WINDOW -> "LEFT TOP WIDTH HEIGHT"
-    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-                             /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print x, y, w, h }'
-}
 # The column of a field in the FAXEE dump, by its name in the header.
 personnel() { # FIELD -> the DISPATCH record's value
     "$dorvexdb" dump "$work/DATA" FAXEE |
@@ -88,30 +40,12 @@ rowOrder() { # SHOT
     pixels "$1" $((left + 8)) "$top" 1 "$height" | classify | runs | awk '$1 ~ /[GYRB]/ && $3 >= 8 { printf "%s", $1 }'
 }
 
-cp "$dorvex" "$work/dorvex"
-mkdir -p "$work/DATA" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-"$dorvexdb" sample "$work/DATA" >/dev/null
-printf 'SAMPLE\r\n\r\n' >"$work/VESTRAMO.INI"
+setUpProgram "$dorvex" "$dorvexdb"
 [ "$(personnel USEWAV)" = T ] || fail "the sample's dispatcher does not start with the sound on"
 [ "$(personnel NFCOLOR)" = 0 ] || fail "the sample's dispatcher starts with colours of his own"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-XDG_CONFIG_HOME="$work/config" openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-unset QT_QPA_PLATFORM
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" HOME="$work" "$work/dorvex" DISPATCH \
-    >"$work/console.log" 2>&1 &
-console=$!
-pids+=($console)
-
+startDesktop
+startConsole HOME="$work"
 window=$(waitWindow "Dorvex Fax Dispatch")
 [ -n "$window" ] || fail "no window titled \"Dorvex Fax Dispatch\""
 sleep 1

@@ -8,32 +8,14 @@
 # and that creating DORVEX.OUT in the fax path ends the process.
 #   window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PNG
 set -euo pipefail
+. "$(dirname "$0")/../support/window-session.sh"
 dorvex=$1
 dorvexdb=$2
 shot=$3
 
-for tool in Xvfb openbox trayer xwininfo xdpyinfo xprop xset xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+requireTools Xvfb openbox trayer xwininfo xdpyinfo xprop xset xdotool import convert
+makeWorkDir
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    cat "$work/console.log" 2>/dev/null || true
-    exit 1
-}
-
-# The colours of a region of an image as RRGGBB, one per line, row by row.
-pixels() { # FILE X Y WIDTH HEIGHT
-    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
-        awk 'NR > 1 { for (i = 1; i <= NF; i++) if ($i ~ /^#/) { print toupper(substr($i, 2, 6)); break } }'
-}
 # Each colour as the class it shows: G, Y and R the sample's new, dispatched
 # and deleted backgrounds, W the grid's empty white (the window's own grey
 # is not), D dark text, . other.
@@ -49,46 +31,13 @@ classify() {
            else if (r * 0.3 + g * 0.59 + b * 0.11 < 100) print "D"
            else print "." }'
 }
-# Runs of equal lines as "VALUE START LENGTH" (START counted from 0).
-runs() {
-    awk 'NR == 1 { c = $1; s = 0; n = 1; next } $1 == c { n++; next } { print c, s, n; c = $1; s = NR - 1; n = 1 }
-         END { if (n) print c, s, n }'
-}
 
-# A program directory of its own: the program, its start-up file, the sample.
-cp "$dorvex" "$work/dorvex"
-mkdir -p "$work/DATA" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-"$dorvexdb" sample "$work/DATA" >/dev/null
-printf 'SAMPLE\r\n\r\n' >"$work/VESTRAMO.INI"
-
-# Xvfb picks a free display itself, so that parallel runs never meet.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-XDG_CONFIG_HOME="$work/config" openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-trayer --edge top --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+setUpProgram "$dorvex" "$dorvexdb"
+startDesktop --tray
 xset -led named "Scroll Lock"
 
-unset QT_QPA_PLATFORM
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$work/dorvex" DISPATCH >"$work/console.log" 2>&1 &
-console=$!
-pids+=($console)
-
-window=""
-for i in $(seq 1 150); do
-    # The tree walk fails when a window goes away under it: look again.
-    window=$(xwininfo -root -tree 2>/dev/null | awk '/"Dorvex Fax Dispatch": / && !w { w = $1 } END { print w }') || window=""
-    [ -n "$window" ] && break
-    kill -0 "$console" 2>/dev/null || break
-    sleep 0.1
-done
+startConsole
+window=$(waitWindow "Dorvex Fax Dispatch" 15)
 [ -n "$window" ] || fail "no window titled \"Dorvex Fax Dispatch\""
 sleep 1
 import -window root "$shot"
@@ -96,11 +45,7 @@ import -window root "$shot"
 echo "screenshot: $shot"
 
 # ---- inside the screenshot ---------------------------------------------------
-geometry=$(xwininfo -id "$window")
-left=$(awk '/Absolute upper-left X:/ { print $4 }' <<<"$geometry")
-top=$(awk '/Absolute upper-left Y:/ { print $4 }' <<<"$geometry")
-width=$(awk '/^ *Width:/ { print $2 }' <<<"$geometry")
-height=$(awk '/^ *Height:/ { print $2 }' <<<"$geometry")
+read -r left top width height <<<"$(geometryOf "$window")"
 [ "$width" -eq 555 ] || fail "the window is $width pixels wide, not 555"
 
 # Down the left edge of the Fax ID column: one run of colour per row, in
@@ -202,16 +147,8 @@ done
 kill -0 "$console" 2>/dev/null || fail "the window manager's close ended the console"
 echo "window manager's close: hidden, still running"
 
-# The stop-signal file in the fax path ends the console at its next tick
-# (the sample refreshes every 10 seconds).
-touch "$work/DATA/FAXES/DORVEX.OUT"
-for i in $(seq 1 200); do
-    kill -0 "$console" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$console" 2>/dev/null; then
-    fail "the console still runs 20 seconds after DORVEX.OUT was created"
-fi
+# The stop-signal file in the fax path ends the console.
+stopConsole || fail "the console still runs 20 seconds after DORVEX.OUT was created"
 wait "$console" && status=0 || status=$?
 [ "$status" -eq 0 ] || fail "the console exited with $status"
 # It closed without asking and kept its layout.

@@ -8,32 +8,14 @@
 # viewer and the list is back.
 #   viewer-window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PREFIX
 set -euo pipefail
+. "$(dirname "$0")/../support/window-session.sh"
 dorvex=$1
 dorvexdb=$2
 shots=$3
 
-for tool in Xvfb openbox xwininfo xdpyinfo xdotool import convert compare; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+requireTools Xvfb openbox xwininfo xdpyinfo xdotool import convert compare
+makeWorkDir
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    cat "$work/console.log" 2>/dev/null || true
-    exit 1
-}
-
-# The colours of a region of an image as RRGGBB, one per line, row by row.
-pixels() { # FILE X Y WIDTH HEIGHT
-    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
-        awk 'NR > 1 { for (i = 1; i <= NF; i++) if ($i ~ /^#/) { print toupper(substr($i, 2, 6)); break } }'
-}
 # G the sample's new-fax green, W white, D dark, . other.
 classify() {
     awk 'function h(s) { return index("0123456789ABCDEF", substr(s, 1, 1)) * 16 + index("0123456789ABCDEF", substr(s, 2, 1)) - 17 }
@@ -44,58 +26,14 @@ classify() {
            else if (r * 0.3 + g * 0.59 + b * 0.11 < 100) print "D"
            else print "." }'
 }
-# Runs of equal lines as "VALUE START LENGTH" (START counted from 0).
-runs() {
-    awk 'NR == 1 { c = $1; s = 0; n = 1; next } $1 == c { n++; next } { print c, s, n; c = $1; s = NR - 1; n = 1 }
-         END { if (n) print c, s, n }'
-}
-windowNamed() { # TITLE
-    local tree
-    # The tree walk fails when a window goes away under it: walk again.
-    for _ in 1 2 3 4 5; do
-        if tree=$(xwininfo -root -tree 2>/dev/null); then
-            awk -v t="\"$1\": " 'index($0, t) && !w { w = $1 } END { print w }' <<<"$tree"
-            return
-        fi
-        sleep 0.1
-    done
-}
-geometryOf() { # WINDOW: left top width height
-    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-                             /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print x, y, w, h }'
-}
 rotations() { # the IROTATE of fax 12's page records
     "$dorvexdb" dump "$work/DATA" FAXIMG 2>/dev/null | awk -F '\t' '$3 ~ /^FAX00000012\./ { printf "%s ", $6 }'
 }
 
-cp "$dorvex" "$work/dorvex"
-mkdir -p "$work/DATA" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-"$dorvexdb" sample "$work/DATA" >/dev/null 2>&1
-printf 'SAMPLE\r\n\r\n' >"$work/VESTRAMO.INI"
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-XDG_CONFIG_HOME="$work/config" openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-unset QT_QPA_PLATFORM
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$work/dorvex" DISPATCH >"$work/console.log" 2>&1 &
-console=$!
-pids+=($console)
-
-list=""
-for i in $(seq 1 150); do
-    list=$(windowNamed "Dorvex Fax Dispatch")
-    [ -n "$list" ] && break
-    kill -0 "$console" 2>/dev/null || break
-    sleep 0.1
-done
+setUpProgram "$dorvex" "$dorvexdb"
+startDesktop
+startConsole
+list=$(waitWindow "Dorvex Fax Dispatch" 15)
 [ -n "$list" ] || fail "no window titled \"Dorvex Fax Dispatch\""
 sleep 1
 import -window root "$work/list.png"
@@ -105,12 +43,7 @@ row=($(pixels "$work/list.png" $((left + 8)) "$top" 1 "$height" | classify | run
 [ ${#row[@]} -eq 3 ] || fail "no new fax row in the list"
 xdotool mousemove $((left + 40)) $((top + row[1] + row[2] / 2)) click --repeat 2 --delay 80 1
 
-viewer=""
-for i in $(seq 1 100); do
-    viewer=$(windowNamed "Dorvex - Fax Viewer")
-    [ -n "$viewer" ] && break
-    sleep 0.1
-done
+viewer=$(waitWindow "Dorvex - Fax Viewer")
 [ -n "$viewer" ] || fail "the double-click opened no window titled \"Dorvex - Fax Viewer\""
 sleep 1.5
 import -window root "${shots}-page1.png"
@@ -166,15 +99,8 @@ echo "ctrl latch: $changed pixels of the status line changed"
 
 # The frame closes the viewer; the list is back.
 xdotool windowactivate --sync "$viewer" key alt+F4
-for i in $(seq 1 50); do
-    [ -z "$(windowNamed "Dorvex - Fax Viewer")" ] && break
-    sleep 0.1
-done
-[ -z "$(windowNamed "Dorvex - Fax Viewer")" ] || fail "the viewer did not close"
+waitGone "Dorvex - Fax Viewer" 5 || fail "the viewer did not close"
 kill -0 "$console" 2>/dev/null || fail "closing the viewer ended the console"
-touch "$work/DATA/FAXES/DORVEX.OUT"
-for i in $(seq 1 200); do
-    kill -0 "$console" 2>/dev/null || break
-    sleep 0.1
-done
+# Ends the console the ordinary way before the clean-up kills what is left.
+stopConsole || true
 echo "PASS"
