@@ -13,32 +13,14 @@
 # of the list and leave every deleted fax and its records purged.
 #   dispatch-window-test.sh DORVEX_BINARY DORVEXDB_BINARY SCREENSHOT_PREFIX
 set -euo pipefail
+. "$(dirname "$0")/../support/window-session.sh"
 dorvex=$1
 dorvexdb=$2
 shots=$3
 
-for tool in Xvfb openbox xwininfo xdpyinfo xdotool xprop import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+requireTools Xvfb openbox xwininfo xdpyinfo xdotool xprop import convert
+makeWorkDir
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    cat "$work/console.log" 2>/dev/null || true
-    exit 1
-}
-
-# The colours of a region of an image as RRGGBB, one per line, row by row.
-pixels() { # FILE X Y WIDTH HEIGHT
-    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 txt:- |
-        awk 'NR > 1 { for (i = 1; i <= NF; i++) if ($i ~ /^#/) { print toupper(substr($i, 2, 6)); break } }'
-}
 # G the sample's new-fax green, R its deleted-fax red, W white, D dark, . other.
 classify() {
     awk 'function h(s) { return index("0123456789ABCDEF", substr(s, 1, 1)) * 16 + index("0123456789ABCDEF", substr(s, 2, 1)) - 17 }
@@ -50,26 +32,6 @@ classify() {
            else if (r * 0.3 + g * 0.59 + b * 0.11 < 100) print "D"
            else print "." }'
 }
-# Runs of equal lines as "VALUE START LENGTH" (START counted from 0).
-runs() {
-    awk 'NR == 1 { c = $1; s = 0; n = 1; next } $1 == c { n++; next } { print c, s, n; c = $1; s = NR - 1; n = 1 }
-         END { if (n) print c, s, n }'
-}
-windowNamed() { # TITLE
-    local tree
-    # The tree walk fails when a window goes away under it: walk again.
-    for _ in 1 2 3 4 5; do
-        if tree=$(xwininfo -root -tree 2>/dev/null); then
-            awk -v t="\"$1\": " 'index($0, t) && !w { w = $1 } END { print w }' <<<"$tree"
-            return
-        fi
-        sleep 0.1
-    done
-}
-geometryOf() { # WINDOW: left top width height
-    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-                             /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print x, y, w, h }'
-}
 # A table of the database as "FIELD=VALUE ..." lines, one per record whose
 # FIELD named by the first argument equals the second.
 records() { # TABLE FIELD VALUE
@@ -80,19 +42,10 @@ records() { # TABLE FIELD VALUE
 field() { # NAME: from "FIELD=VALUE ..." lines on standard input
     sed -n "s/.*\(^\| \)$1=\([^ ]*\).*/\2/p"
 }
-waitFor() { # TITLE SECONDS: the window's id, once it is there
-    local w=""
-    for _ in $(seq 1 $(($2 * 10))); do
-        w=$(windowNamed "$1")
-        [ -n "$w" ] && break
-        sleep 0.1
-    done
-    echo "$w"
-}
 shown() { # TITLE: the mapped windows of exactly that title
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
 }
-waitGone() { # TITLE
+waitNotShown() { # TITLE: succeeds once no window of that title is shown
     for _ in $(seq 1 50); do
         [ -z "$(shown "$1")" ] && return 0
         sleep 0.1
@@ -100,34 +53,11 @@ waitGone() { # TITLE
     return 1
 }
 
-cp "$dorvex" "$work/dorvex"
-mkdir -p "$work/DATA" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-"$dorvexdb" sample "$work/DATA" >/dev/null 2>&1
-printf 'SAMPLE\r\n\r\n' >"$work/VESTRAMO.INI"
+setUpProgram "$dorvex" "$dorvexdb"
+startDesktop
+startConsole
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for i in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-for i in $(seq 1 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-XDG_CONFIG_HOME="$work/config" openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-unset QT_QPA_PLATFORM
-XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" "$work/dorvex" DISPATCH >"$work/console.log" 2>&1 &
-console=$!
-pids+=($console)
-
-list=""
-for i in $(seq 1 150); do
-    list=$(windowNamed "Dorvex Fax Dispatch")
-    [ -n "$list" ] && break
-    kill -0 "$console" 2>/dev/null || break
-    sleep 0.1
-done
+list=$(waitWindow "Dorvex Fax Dispatch" 15)
 [ -n "$list" ] || fail "no window titled \"Dorvex Fax Dispatch\""
 sleep 1
 import -window root "$work/list.png"
@@ -162,7 +92,7 @@ popup() { # UPS: opens the page area's pop-up menu and picks an item from its en
     xdotool key Return
 }
 popup 4
-slip=$(waitFor "Dorvex - Dispatch A Fax" 10)
+slip=$(waitWindow "Dorvex - Dispatch A Fax" 10)
 [ -n "$slip" ] || fail "\"Dispatch Fax\" opened no window titled \"Dorvex - Dispatch A Fax\""
 sleep 1
 import -window root "${shots}-slip.png"
@@ -198,8 +128,8 @@ position() { local i=0; for w in $stacking; do [ $((w)) -eq $(($1)) ] && echo $i
 frontOf() { [ "$(position "$1")" -gt "$(position "$2")" ]; }
 frontOf "$viewer" "$list" || fail "the list window came in front of the viewer"
 xdotool key Return
-waitGone "Dorvex - Dispatch A Fax" || fail "the slip stayed open after the dispatch"
-waitGone "Dorvex Dispatch" || fail "the message stayed open"
+waitNotShown "Dorvex - Dispatch A Fax" || fail "the slip stayed open after the dispatch"
+waitNotShown "Dorvex Dispatch" || fail "the message stayed open"
 sleep 1
 
 # The fax: dispatched by DISPATCH with the code typed; one new copy for
@@ -226,7 +156,7 @@ echo "$jobs"
 
 # Fax Information from the viewer: the three copies in the grid.
 popup 5
-info=$(waitFor "Dorvex - Fax Information" 10)
+info=$(waitWindow "Dorvex - Fax Information" 10)
 [ -n "$info" ] || fail "\"Fax Information\" opened no window titled \"Dorvex - Fax Information\""
 sleep 1
 import -window root "${shots}-information.png"
@@ -243,10 +173,10 @@ done
 [ "$greenRows" -eq 3 ] || fail "the information window shows $greenRows unread rows, not 3"
 echo "information: $greenRows unread rows"
 xdotool key Return
-waitGone "Dorvex - Fax Information" || fail "the information window did not close"
+waitNotShown "Dorvex - Fax Information" || fail "the information window did not close"
 
 xdotool windowactivate --sync "$viewer" key alt+F4
-waitGone "Dorvex - Fax Viewer" || fail "the viewer did not close"
+waitNotShown "Dorvex - Fax Viewer" || fail "the viewer did not close"
 sleep 1
 import -window root "${shots}-list.png"
 # The list: one row fewer in the new-fax colour, fax 12's row now in the
@@ -278,7 +208,7 @@ done
 sleep 0.5
 import -window root "${shots}-delete-question.png"
 xdotool key Return
-waitGone "Dorvex Dispatch" || fail "the question stayed open"
+waitNotShown "Dorvex Dispatch" || fail "the question stayed open"
 sleep 1
 import -window root "${shots}-deleted.png"
 deletedAfter=$(records FAXMN STATUS C | field FAXID | sort -n | tr '\n' ' ')
@@ -311,7 +241,7 @@ for _ in $(seq 1 50); do
 done
 [ -n "$box" ] || fail "\"Purge Deleted Faxes\" asked no question"
 xdotool key Return
-waitGone "Dorvex Dispatch" || fail "the purge question stayed open"
+waitNotShown "Dorvex Dispatch" || fail "the purge question stayed open"
 sleep 1
 import -window root "${shots}-purged.png"
 [ -z "$(records FAXMN STATUS C)" ] || fail "faxes are still marked deleted after the purge"
@@ -325,9 +255,5 @@ redPurged=$(rowsOf R "${shots}-purged.png")
 echo "list: $redPurged deleted rows after the purge of $deletedAfter"
 [ "$redPurged" -eq 0 ] || fail "the list still shows $redPurged deleted rows"
 kill -0 "$console" 2>/dev/null || fail "the purge ended the console"
-touch "$work/DATA/FAXES/DORVEX.OUT"
-for i in $(seq 1 200); do
-    kill -0 "$console" 2>/dev/null || break
-    sleep 0.1
-done
+stopConsole || true
 echo "PASS"
