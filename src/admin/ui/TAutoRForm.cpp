@@ -1,8 +1,8 @@
 #include "TAutoRForm.h"
 
 #include "Help.h"
+#include "RecordToolBar.h"
 #include "TLookupDlg.h"
-#include "VerticalLabel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -107,29 +107,10 @@ QGroupBox* TAutoRForm::buildPair(const QString& box, const QString& name, QListW
 
 void TAutoRForm::buildWindow()
 {
-    setFixedSize(kWidth, kHeight);
-    auto* edge = new VerticalLabel(u"Dorvex"_s, this);
-    edge->setObjectName(u"DorvexLabel"_s);
-    edge->setGeometry(0, 0, kEdgeWidth, kHeight);
-
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName(u"ToolBar"_s);
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolbar->setGeometry(kEdgeWidth, 0, kWidth - kEdgeWidth, kToolbarHeight);
-    const struct
-    {
-        const char16_t* name;
-        const char16_t* text;
-        const char16_t* hint;
-        NavigatorMove move;
-    } moves[] = {{u"FirstBtn", u"|<", u"First record", NavigatorMove::First},
-                 {u"PriorBtn", u"<", u"Prior record", NavigatorMove::Prior},
-                 {u"NextBtn", u">", u"Next record", NavigatorMove::Next},
-                 {u"LastBtn", u">|", u"Last record", NavigatorMove::Last}};
-    for (const auto& m : moves) {
-        QAction* a = tool(QString::fromUtf16(m.name), QString::fromUtf16(m.text), QString::fromUtf16(m.hint));
-        connect(a, &QAction::triggered, this, [this, move = m.move] { NavigatorClick(move); });
-    }
+    m_toolbar = buildRecordFrame(this, kWidth, kHeight, kEdgeWidth, kToolbarHeight);
+    addRecordMoves([this](const QString& name, const QString& text,
+                          const QString& hint) { return tool(name, text, hint); },
+                   [this](NavigatorMove move) { NavigatorClick(move); });
     m_toolbar->addSeparator();
     connect(tool(u"FindBtn"_s, u"Find"_s, u"Find"_s), &QAction::triggered, this, &TAutoRForm::FindBtnClick);
     connect(tool(u"NewBtn"_s, u"New"_s, u"New"_s), &QAction::triggered, this, &TAutoRForm::NewBtnClick);
