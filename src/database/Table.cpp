@@ -525,12 +525,13 @@ bool Table::post()
             }
         }
         if (mask != 0) {
-            const QString& sql = m_sql.update(mask);
+            const bool keyMoves = keyMayChange(mask);
+            const QString& sql = m_sql.update(mask, keyMoves);
             values << recno;
-            // The key is read back after the update when the engine does not
-            // return it and the change may have moved the record in the tag;
-            // the two statements then share one transaction.
-            const bool readKey = m_sql.tag() && !m_sql.updateReturnsKey() && keyMayChange(mask);
+            // The key is read back after the update when the statement does
+            // not return it and the change may have moved the record in the
+            // tag; the two statements then share one transaction.
+            const bool readKey = keyMoves && !m_sql.updateReturnsKey(keyMoves);
             const auto write = [&] {
                 QSqlQuery& q = m_db.run(sql, values);
                 if (q.next())

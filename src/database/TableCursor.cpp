@@ -171,7 +171,8 @@ bool TableCursor::seek(const QVariant& param, const TableFilter& filter)
     m_spare.clear();
     if (read(m_spare, Move::Seek, filter, {param}, 1 + std::min(m_ahead.run(), ReadAhead::MaxAhead)) == 0)
         return false;
-    if (!tag->numeric && !keyOf(m_spare.key(0)).toString().startsWith(param.toString()))
+    if (tag->numeric ? m_spare.key(0).toDouble() != param.toDouble()
+                     : !keyOf(m_spare.key(0)).toString().startsWith(param.toString()))
         return false;
     m_ahead.startRun();
     std::swap(m_ahead.rows(), m_spare);
