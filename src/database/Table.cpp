@@ -492,6 +492,8 @@ bool Table::post()
         return false;
 
     const qint64 recno = m_cur.recno;
+    const quint64 before = m_db.writeGeneration();
+    bool inPlace = false;
     // The statements return the record's key as the engine computed it: its
     // place in the tag for the moves after it. A record that the change took
     // out of the tag keeps the place it had.
@@ -523,12 +525,13 @@ bool Table::post()
             }
         }
         if (mask != 0) {
-            const QString& sql = m_sql.update(mask);
+            const bool keyMoves = keyMayChange(mask);
+            const QString& sql = m_sql.update(mask, keyMoves);
             values << recno;
-            // The key is read back after the update when the engine does not
-            // return it and the change may have moved the record in the tag;
-            // the two statements then share one transaction.
-            const bool readKey = m_sql.tag() && !m_sql.updateReturnsKey() && keyMayChange(mask);
+            // The key is read back after the update when the statement does
+            // not return it and the change may have moved the record in the
+            // tag; the two statements then share one transaction.
+            const bool readKey = keyMoves && !m_sql.updateReturnsKey(keyMoves);
             const auto write = [&] {
                 QSqlQuery& q = m_db.run(sql, values);
                 if (q.next())
@@ -546,11 +549,17 @@ bool Table::post()
             else
                 m_db.lockedStatement(m_def->alias, recno, write);
         }
+        // The records after this one stay the records after it while the
+        // key the moves go on from is the same.
+        inPlace = key.isNull() || TableCursor::keyOf(key) == m_cur.keyValue();
     }
     if (!key.isNull())
         m_cur.key = key;
     m_state = State::Browse;
-    m_cur.dropReadAhead();
+    if (inPlace)
+        m_cur.wroteInPlace(before, m_db.writeGeneration());
+    else
+        m_cur.dropReadAhead();
     m_cur.eof = m_cur.bof = false;
     m_modified.fill(false);
     moved();
@@ -603,9 +612,12 @@ void Table::markDeleted()
         m_db.engine().fail(u"%1: Cannot delete: no current record"_s.arg(name()));
     const qint64 recno = m_cur.recno;
     const QString sql = m_sql.setDeletionMark();
+    const quint64 before = m_db.writeGeneration();
     m_db.lockedStatement(m_def->alias, recno, [&] { m_db.run(sql, {recno}); });
     m_cur.marked = true;
-    m_cur.dropReadAhead();
+    // The mark moves no record in the order: the next one may come from the
+    // read-ahead.
+    m_cur.wroteInPlace(before, m_db.writeGeneration());
     if (!m_cur.step(true, visible()))
         m_cur.edge(false, visible());
     moved();

@@ -141,20 +141,11 @@ bool TableCursor::step(bool forward, const TableFilter& filter)
     return false;
 }
 
-namespace {
-
-QVariant asKey(const QVariant& read)
+QVariant TableCursor::keyOf(const QVariant& read)
 {
     if (read.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(read.toByteArray());
     return read;
-}
-
-} // namespace
-
-QVariant TableCursor::keyValue() const
-{
-    return asKey(key);
 }
 
 int TableCursor::readOnFrom(RowSet& out, bool forward, const TableFilter& filter, int limit,
@@ -180,7 +171,8 @@ bool TableCursor::seek(const QVariant& param, const TableFilter& filter)
     m_spare.clear();
     if (read(m_spare, Move::Seek, filter, {param}, 1 + std::min(m_ahead.run(), ReadAhead::MaxAhead)) == 0)
         return false;
-    if (!tag->numeric && !asKey(m_spare.key(0)).toString().startsWith(param.toString()))
+    if (tag->numeric ? m_spare.key(0).toDouble() != param.toDouble()
+                     : !keyOf(m_spare.key(0)).toString().startsWith(param.toString()))
         return false;
     m_ahead.startRun();
     std::swap(m_ahead.rows(), m_spare);

@@ -70,9 +70,12 @@ public:
 
     void loadLazy(int index);
     void dropReadAhead() { m_ahead.clear(); }
+    // The record it stands on was written in place (see ReadAhead::carryOver).
+    void wroteInPlace(quint64 before, quint64 after) { m_ahead.carryOver(before, after); }
     // The key as the engine compares it and callers see it: text for text
     // tags, whichever form the read returned.
-    QVariant keyValue() const;
+    QVariant keyValue() const { return keyOf(key); }
+    static QVariant keyOf(const QVariant& read);
 
     // The record as read, in storage form: one value per field of the table.
     bool onRecord = false;

@@ -55,6 +55,14 @@ qsizetype ReadAhead::take(bool forward, quint64 writeGeneration)
     return -1;
 }
 
+void ReadAhead::carryOver(quint64 before, quint64 after)
+{
+    if (m_generation == before)
+        m_generation = after;
+    else
+        clear();
+}
+
 void ReadAhead::clear()
 {
     m_rows.clear();

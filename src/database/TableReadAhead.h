@@ -70,6 +70,10 @@ public:
     // The index in rows() of the next record in this direction, or -1 when
     // the buffer cannot serve it.
     qsizetype take(bool forward, quint64 writeGeneration);
+    // A write of the record the position stands on, which left it where it
+    // was in the order, changes none of the records ahead: when nothing else
+    // was written since they were read (before), they stay good after it.
+    void carryOver(quint64 before, quint64 after);
     void clear();
 
 private:

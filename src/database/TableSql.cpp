@@ -16,6 +16,7 @@ void TableSql::setTag(const TagDef* tag)
     m_tag = tag;
     m_reads.clear();
     m_writes.clear();
+    m_keyWrites.clear();
     m_keyOf.clear();
 }
 
@@ -79,7 +80,9 @@ const QString& TableSql::select(const Shape& shape, const QVector<int>& fields)
         descending = true;
         break;
     case Move::Seek:
-        where << key + (m_tag && m_tag->numeric ? u" = ?"_s : u" >= ?"_s);
+        // Numeric tags too read from the key on, not the equal keys alone:
+        // the records after them serve the steps that leave the key.
+        where << key + u" >= ?"_s;
         break;
     case Move::ByRecno:
         where << u"\"RECNO_\" = ?"_s;
@@ -114,6 +117,11 @@ const QString& TableSql::select(const Shape& shape, const QVector<int>& fields)
         recno, keyRead, columns, from, where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s),
         order);
     return m_reads.insert(cacheKey, sql).value();
+}
+
+bool TableSql::updateReturnsKey(bool keyMoves) const
+{
+    return m_tag && (m_server || (keyMoves && m_db.journal() == Database::Journal::Wal));
 }
 
 const QString& TableSql::keyOf()
@@ -151,9 +159,10 @@ const QString& TableSql::insert()
     return sql;
 }
 
-const QString& TableSql::update(quint64 mask)
+const QString& TableSql::update(quint64 mask, bool keyMoves)
 {
-    QString& sql = m_writes[mask];
+    const bool returnsKey = updateReturnsKey(keyMoves);
+    QString& sql = (returnsKey ? m_keyWrites : m_writes)[mask];
     if (sql.isEmpty()) {
         QStringList sets;
         for (int i = 0; i < m_def.fields.size(); ++i) {
@@ -161,7 +170,7 @@ const QString& TableSql::update(quint64 mask)
                 sets << m_db.quote(m_def.fields[i].name) + u" = ?"_s;
         }
         sql = u"UPDATE %1 SET %2 WHERE \"RECNO_\" = ?"_s.arg(m_table, sets.join(u", "_s));
-        if (updateReturnsKey())
+        if (returnsKey)
             sql += u" RETURNING "_s + keyColumn();
     }
     return sql;

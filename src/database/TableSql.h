@@ -30,7 +30,7 @@ public:
         AfterTies,
         Before, // the same, backwards
         BeforeTies,
-        Seek,    // numeric tags: equal key; text tags: the first key at or after it (key)
+        Seek,    // the first key at or after it (key); the caller checks the key found
         ByRecno, // one record, in or out of the tag (recno)
     };
     // The field list of the table object's record, or of its direct position.
@@ -65,12 +65,16 @@ public:
     // Every field, in the order of the definition; returns the new record
     // number and its key.
     const QString& insert();
-    // The fields whose bits are set in mask, then the record number; on the
-    // server it returns the record's key when a tag is selected.
-    const QString& update(quint64 mask);
-    // SQLite runs an UPDATE with RETURNING at twice the cost of the update
-    // and a read of the key (keyOf) together, with no round trip to save.
-    bool updateReturnsKey() const { return m_tag && m_server; }
+    // The fields whose bits are set in mask, then the record number; it
+    // returns the record's key where updateReturnsKey says.
+    const QString& update(quint64 mask, bool keyMoves);
+    // The server returns the key always when a tag is selected, saving a
+    // round trip. SQLite returns it where the change may move the record
+    // (keyMoves) and its log (WAL) commits the statement in its own step;
+    // with a rollback journal the commit of an UPDATE with RETURNING could
+    // wait for readers after the row was returned, out of sight, so the key
+    // is read by keyOf in the update's transaction instead.
+    bool updateReturnsKey(bool keyMoves) const;
     // The key of one record (recno).
     const QString& keyOf();
     QString setDeletionMark() const;
@@ -86,5 +90,6 @@ private:
     QString m_table; // quoted
     QHash<int, QString> m_reads;
     QHash<quint64, QString> m_writes; // by the set of fields written; all ones: the insert
+    QHash<quint64, QString> m_keyWrites; // the same, returning the key
     QString m_keyOf;
 };

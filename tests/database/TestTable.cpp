@@ -514,6 +514,122 @@ private Q_SLOTS:
         QCOMPARE(t.text(u"SENDER"_s), u"NEW"_s);
     }
 
+    // A post or a deletion mark that leaves the record where it stood keeps
+    // the records read ahead of it; a write by anyone else, before or after
+    // it, must still show on the next move.
+    void othersWritesShowAfterOwnWrite_data()
+    {
+        QTest::addColumn<QString>("own");   // "post" or "mark"
+        QTest::addColumn<QString>("other"); // who writes fax 2's sender, and when
+        QTest::newRow("post, then another table object") << u"post"_s << u"same after"_s;
+        QTest::newRow("another table object, then post") << u"post"_s << u"same before"_s;
+        QTest::newRow("post, then another workstation") << u"post"_s << u"other after"_s;
+        QTest::newRow("another workstation, then post") << u"post"_s << u"other before"_s;
+        QTest::newRow("mark, then another table object") << u"mark"_s << u"same after"_s;
+        QTest::newRow("another table object, then mark") << u"mark"_s << u"same before"_s;
+    }
+    void othersWritesShowAfterOwnWrite()
+    {
+        QFETCH(QString, own);
+        QFETCH(QString, other);
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        for (int i = 1; i <= 6; ++i)
+            addFax(t, i, u"B"_s, u"OLD"_s);
+        t.selectTag(u"FAXID"_s);
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(ids(t), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+        QVERIFY(t.first());
+
+        Engine otherEngine;
+        std::unique_ptr<Database> otherDb;
+        if (other.startsWith(u"other"_s))
+            otherDb = m_t->openAnother(otherEngine);
+        Table o(otherDb ? *otherDb : db(), u"FAXMN"_s);
+        o.open();
+        o.selectTag(u"FAXID"_s);
+        // Fax 3 for a mark: the mark itself steps on to fax 2.
+        const qint64 changed = own == u"mark"_s ? 3 : 2;
+        const auto write = [&] {
+            QVERIFY(o.seek(changed));
+            o.edit();
+            o.field(u"SENDER"_s).setString(u"NEW"_s);
+            QVERIFY(o.post());
+        };
+        if (other.endsWith(u"before"_s))
+            write();
+        if (own == u"post"_s) {
+            t.edit();
+            t.field(u"SENDER"_s).setString(u"MINE"_s);
+            QVERIFY(t.post());
+        } else {
+            t.markDeleted();
+            QCOMPARE(t.field(u"FAXID"_s).asInteger(), 2);
+        }
+        if (other.endsWith(u"after"_s))
+            write();
+        if (otherDb)
+            QTest::qWait(300); // what another workstation wrote shows within moments
+        QVERIFY(t.next());
+        QCOMPARE(t.field(u"FAXID"_s).asInteger(), changed);
+        QCOMPARE(t.text(u"SENDER"_s), u"NEW"_s);
+        QCOMPARE(ids(t), own == u"mark"_s ? (QList<qint64>{2, 3, 4, 5, 6}) : (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    }
+
+    // What a run of steps read ahead serves the steps after a write of the
+    // current record that leaves it in its place; a write that moves it
+    // sends the step to the engine, from the new place.
+    void stepAfterOwnWrite_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("next"); // the fax the step reaches
+        QTest::addColumn<bool>("served"); // no statement for the step
+        QTest::newRow("numeric tag, other field") << u"FAXID"_s << u"SENDER"_s << u"EDITED"_s << qint64(2) << true;
+        QTest::newRow("expression tag, field not in it") << u"RTDISPR"_s << u"SENDER"_s << u"EDITED"_s
+                                                         << qint64(2) << true;
+        QTest::newRow("expression tag, key unchanged") << u"RTDISPR"_s << u"STATUS"_s << u"A"_s << qint64(2)
+                                                       << true;
+        QTest::newRow("expression tag, moved after the others") << u"RTDISPR"_s << u"STATUS"_s << u"B"_s
+                                                                 << qint64(-1) << false;
+        QTest::newRow("expression tag, out of the order") << u"RTDISPR"_s << u"STATUS"_s << u"D"_s << qint64(2)
+                                                           << true;
+        QTest::newRow("mark") << u"RTDISPR"_s << u"mark"_s << QString() << qint64(3) << true;
+    }
+    void stepAfterOwnWrite()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(qint64, next);
+        QFETCH(bool, served);
+        Table t(db(), u"FAXMN"_s);
+        t.open();
+        for (int i = 1; i <= 5; ++i)
+            addFax(t, i, u"A"_s);
+        t.selectTag(tag);
+        for (int run = 0; run < 2; ++run)
+            QCOMPARE(ids(t), (QList<qint64>{1, 2, 3, 4, 5}));
+        QVERIFY(t.first());
+        const quint64 before = db().statementsRun();
+        if (field == u"mark"_s) {
+            t.markDeleted(); // on to fax 2
+        } else {
+            t.edit();
+            t.field(field).setString(value);
+            QVERIFY(t.post());
+        }
+        const quint64 written = db().statementsRun();
+        QCOMPARE(t.next(), next > 0);
+        if (next > 0)
+            QCOMPARE(t.field(u"FAXID"_s).asInteger(), next);
+        else
+            QVERIFY(t.eof());
+        QCOMPARE(db().statementsRun() == written, served);
+        QVERIFY(written > before);
+    }
+
     void stepAfterPostFollowsTheNewKey()
     {
         Table t(db(), u"FAXMN"_s);

@@ -8,6 +8,7 @@
 #include "Table.h"
 
 #include <QDate>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -140,6 +141,7 @@ void Dispatch::close()
 {
     m_faxEE.reset();
     m_faxUSR.reset();
+    m_faxPR.reset();
     m_faxRT.reset();
     m_faxMain.reset();
 }
@@ -183,6 +185,7 @@ void Dispatch::endWork()
 {
     m_faxEE.reset();
     m_faxUSR.reset();
+    m_faxPR.reset();
     m_ui.setStatusText(QString());
     m_ui.setBusyCursor(false);
 }
@@ -317,11 +320,20 @@ void Dispatch::expandGroup(const QString& group, QStringList& users)
         ug.open();
         ug.selectTag(u"GROUP"_s);
         ug.setScope(group, group);
+        // A group of a thousand members is looked up a thousand times: the
+        // names already in the list are kept case-folded in a set.
+        QSet<QString> listed;
+        listed.reserve(users.size());
+        for (const QString& user : std::as_const(users))
+            listed.insert(user.toCaseFolded());
         for (bool more = ug.hasRecord(); more; more = ug.next()) {
             const QString user = ug.text(u"USER"_s);
-            if (!user.isEmpty() && !NameList::contains(m_excludedUsers, user) &&
-                !NameList::contains(users, user))
+            if (user.isEmpty() || NameList::contains(m_excludedUsers, user))
+                continue;
+            if (!listed.contains(user.toCaseFolded())) {
+                listed.insert(user.toCaseFolded());
                 users.append(user);
+            }
         }
     } catch (const DbError&) {
         // A membership that cannot be read adds nobody.
@@ -383,8 +395,24 @@ void Dispatch::queueMail(const QString& login)
         return;
     m_ui.setStatusText(mailingToText(login));
     m_ui.processMessages();
-    Table pr(m_db, u"FAXPR"_s, u"PrintTable"_s);
-    pr.open();
+    // One table object serves every job of the dispatch; a job whose post
+    // fails is dropped with it, so that no later move posts it.
+    if (!m_faxPR) {
+        auto table = std::make_unique<Table>(m_db, u"FAXPR"_s, u"PrintTable"_s);
+        table->open();
+        m_faxPR = std::move(table);
+    }
+    Table& pr = *m_faxPR;
+    try {
+        appendMail(pr, ee);
+    } catch (...) {
+        m_faxPR.reset();
+        throw;
+    }
+}
+
+void Dispatch::appendMail(Table& pr, Table& ee)
+{
     pr.append();
     pr.field(u"STATUS"_s).setString(u"M"_s);
     pr.field(u"FAXID"_s).setInteger(m_faxId);
@@ -398,5 +426,5 @@ void Dispatch::queueMail(const QString& login)
     pr.field(u"DATEIN"_s).setDate(QDate::currentDate());
     pr.field(u"TIMEIN"_s).setString(DbFormat::timeText(QTime::currentTime()));
     pr.field(u"PTOPRINT"_s).setString(QString());
-    pr.post(); // the table object closes with this scope, also when the post throws
+    pr.post();
 }

@@ -152,6 +152,7 @@ private:
     bool holdsCopy(const QString& login);
     QString fullNameOf(const QString& login);
     void queueMail(const QString& login);
+    void appendMail(Table& pr, Table& ee);
     void endWork();
 
     Database& m_db;
@@ -165,6 +166,7 @@ private:
     std::unique_ptr<Table> m_faxRT;
     std::unique_ptr<Table> m_faxEE;
     std::unique_ptr<Table> m_faxUSR;
+    std::unique_ptr<Table> m_faxPR; // opened with the first e-mail job of a dispatch
     qint64 m_faxId = 0;
     int m_new = 0;
     int m_earlier = 0;
