@@ -5,6 +5,8 @@
 #include "Database.h"
 #include "PageDecoder.h"
 #include "PageDisplay.h"
+#include "PageName.h"
+#include "RotationRecorder.h"
 #include "Table.h"
 
 #include <QPageLayout>
@@ -92,27 +94,8 @@ PrintJob::PrintJob(Database& db, PrintRequest request) : m_db(db), m_request(std
 
 QString PrintJob::pageRecordName(const QString& faxName, int page)
 {
-    return (faxName + u'.' + u"%1"_s.arg(page, 3, 10, QChar(u'0'))).left(25);
+    return PageName::forPage(faxName, page);
 }
-
-namespace {
-
-// Goes to the page record of exactly this name; a seek alone finds any
-// name that begins with it.
-bool seekPage(Table& pages, const QString& name)
-{
-    if (!pages.seek(name))
-        return false;
-    while (pages.hasRecord() && pages.text(u"FAXNAME"_s).startsWith(name)) {
-        if (pages.text(u"FAXNAME"_s) == name)
-            return true;
-        if (!pages.next())
-            break;
-    }
-    return false;
-}
-
-} // namespace
 
 PrintJob::Exit PrintJob::find(QString* error)
 {
@@ -148,7 +131,7 @@ PrintJob::Exit PrintJob::find(QString* error)
     QStringList missing;
     for (const int n : std::as_const(m_pages)) {
         const QString name = pageRecordName(m_faxName, n);
-        if (!seekPage(pages, name))
+        if (!RotationRecorder::seekPage(pages, name))
             missing.append(name);
     }
     if (!missing.isEmpty()) {
@@ -165,7 +148,7 @@ PrintJob::Exit PrintJob::loadPage(int number, PrintPage* page, QString* error)
     pages.selectTag(u"FAXNAME"_s);
     page->number = number;
     page->recordName = pageRecordName(m_faxName, number);
-    if (!seekPage(pages, page->recordName)) {
+    if (!RotationRecorder::seekPage(pages, page->recordName)) {
         *error = u"Fax \"%1\": page record %2 has gone"_s.arg(m_faxName, page->recordName);
         return PageNotFound;
     }

@@ -1,6 +1,7 @@
 #include "Purge.h"
 
 #include "PageName.h"
+#include "RotationRecorder.h"
 
 #include "Database.h"
 #include "ListRefresh.h"
@@ -118,9 +119,9 @@ Purge::Result Purge::purge()
         const qint64 pages = faxMain->field(u"PAGES"_s).asInteger();
         for (int n = 1; n <= pages; ++n) {
             const QString name = pageName(faxName, n);
-            // The seek finds a key that begins with the name: page 100's
-            // look-up must not take page 1000.
-            if (!m_pages.seek(name) || m_pages.text(u"FAXNAME"_s) != name)
+            // Only the record of exactly this name: page 100's look-up must
+            // not take page 1000.
+            if (!RotationRecorder::seekPage(m_pages, name))
                 continue;
             try {
                 m_pages.edit();
