@@ -18,15 +18,26 @@ QString iconPath(const QString& name)
 
 // Draws the named drawing over the whole of target; a drawing that cannot be
 // read leaves the image as it was, and says so once on the log.
+// The drawing of that name, read once for as many paintings as wanted; an
+// unreadable one is said once and paints nothing.
+void readSvg(QSvgRenderer& renderer, const QString& name)
+{
+    if (!renderer.load(iconPath(name)))
+        qWarning("ConsoleIcons: %ls cannot be read", qUtf16Printable(iconPath(name)));
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+}
+
+void paintSvg(QPainter& p, QSvgRenderer& renderer, const QRectF& target)
+{
+    if (renderer.isValid())
+        renderer.render(&p, target);
+}
+
 void paintSvg(QPainter& p, const QString& name, const QRectF& target)
 {
-    QSvgRenderer renderer(iconPath(name));
-    if (!renderer.isValid()) {
-        qWarning("ConsoleIcons: %ls cannot be read", qUtf16Printable(iconPath(name)));
-        return;
-    }
-    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-    renderer.render(&p, target);
+    QSvgRenderer renderer;
+    readSvg(renderer, name);
+    paintSvg(p, renderer, target);
 }
 
 QImage blankImage(int size)
@@ -73,7 +84,19 @@ QPixmap greyed(const QPixmap& source)
 // One frame of the notification area's animation, from the parts in the
 // tray-*.svg drawings (a 48 unit square each). sheetOut runs from 0 (the
 // sheet still inside the machine) to 1 (all out).
-QPixmap trayFrame(int size, qreal sheetOut, bool lightOn)
+struct TrayParts
+{
+    TrayParts()
+    {
+        readSvg(sheet, u"tray-sheet"_s);
+        readSvg(machine, u"tray-machine"_s);
+        readSvg(lightOn, u"tray-light-on"_s);
+        readSvg(lightOff, u"tray-light-off"_s);
+    }
+    QSvgRenderer sheet, machine, lightOn, lightOff;
+};
+
+QPixmap trayFrame(TrayParts& parts, int size, qreal sheetOut, bool lightOn)
 {
     constexpr qreal kBase = 48.0;
     // The top of the machine's body; the sheet is hidden below it.
@@ -87,10 +110,10 @@ QPixmap trayFrame(int size, qreal sheetOut, bool lightOn)
     p.scale(size / kBase, size / kBase);
     p.save();
     p.setClipRect(QRectF(0, 0, kBase, kHiddenBelow));
-    paintSvg(p, u"tray-sheet"_s, QRectF(0, -rise, kBase, kBase));
+    paintSvg(p, parts.sheet, QRectF(0, -rise, kBase, kBase));
     p.restore();
-    paintSvg(p, u"tray-machine"_s, QRectF(0, 0, kBase, kBase));
-    paintSvg(p, lightOn ? u"tray-light-on"_s : u"tray-light-off"_s, QRectF(0, 0, kBase, kBase));
+    paintSvg(p, parts.machine, QRectF(0, 0, kBase, kBase));
+    paintSvg(p, lightOn ? parts.lightOn : parts.lightOff, QRectF(0, 0, kBase, kBase));
     p.end();
     return QPixmap::fromImage(image);
 }
@@ -163,12 +186,13 @@ QList<QIcon> ConsoleIcons::trayFrames()
 {
     static const QList<QIcon> frames = [] {
         QList<QIcon> list;
+        TrayParts parts;
         for (int frame = 0; frame < kTrayFrameCount; ++frame) {
             // Frame 10 is shown first: the sheet starts inside and is all out at frame 0.
             const qreal sheetOut = qreal(kTrayFrameCount - 1 - frame) / (kTrayFrameCount - 1);
             QIcon icon;
             for (int size : {16, 24, 32, 48})
-                icon.addPixmap(trayFrame(size, sheetOut, frame % 2 == 0));
+                icon.addPixmap(trayFrame(parts, size, sheetOut, frame % 2 == 0));
             list.append(icon);
         }
         return list;
