@@ -1,6 +1,7 @@
 #include "ColourDialog.h"
 #include "FakePlatform.h"
 #include "MasterPassword.h"
+#include "Settings.h"
 #include "TCfgForm.h"
 #include "Table.h"
 #include "TestDb.h"
@@ -469,7 +470,7 @@ private Q_SLOTS:
         auto* label = f->findChild<QLabel*>(sample);
         QVERIFY(label->font().bold());
         const bool font = button.endsWith(u"FontBtn"_s);
-        QCOMPARE(TCfgForm::fromColor(label->palette().color(font ? QPalette::WindowText : QPalette::Window)),
+        QCOMPARE(ListColours::fromColor(label->palette().color(font ? QPalette::WindowText : QPalette::Window)),
                  stored);
         QTest::mouseClick(f->findChild<QToolButton*>(u"SaveBtn"_s), Qt::LeftButton);
         QCOMPARE(f->result(), int(QDialog::Accepted));

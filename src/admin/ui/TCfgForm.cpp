@@ -5,6 +5,7 @@
 
 #include "ColourDialog.h"
 #include "Help.h"
+#include "Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,8 +25,8 @@ namespace {
 void paintSample(QLabel* label, qint64 back, qint64 font)
 {
     QPalette p = label->palette();
-    p.setColor(QPalette::Window, TCfgForm::toColor(back));
-    p.setColor(QPalette::WindowText, TCfgForm::toColor(font));
+    p.setColor(QPalette::Window, ListColours::toColor(back));
+    p.setColor(QPalette::WindowText, ListColours::toColor(font));
     label->setPalette(p);
 }
 
@@ -46,16 +47,6 @@ TCfgForm::TCfgForm(Database& db, const ScrambleKey& key, CfgPlatform platform, Q
 }
 
 TCfgForm::~TCfgForm() = default;
-
-QColor TCfgForm::toColor(qint64 number)
-{
-    return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
-}
-
-qint64 TCfgForm::fromColor(const QColor& colour)
-{
-    return qint64(colour.red()) | qint64(colour.green()) << 8 | qint64(colour.blue()) << 16;
-}
 
 void TCfgForm::showRecord()
 {
@@ -202,8 +193,8 @@ void TCfgForm::chooseColour(ConfigEditor::Sample sample, bool font)
         target = font ? &c.deletedFont : &c.deletedBack;
         break;
     }
-    if (const std::optional<QColor> chosen = m_platform.colours.chooseColour(toColor(*target))) {
-        *target = fromColor(*chosen);
+    if (const std::optional<QColor> chosen = m_platform.colours.chooseColour(ListColours::toColor(*target))) {
+        *target = ListColours::fromColor(*chosen);
         showColours();
     }
 }

@@ -58,9 +58,6 @@ public:
     void Clear2BtnClick();
     void chooseColour(ConfigEditor::Sample sample, bool font);
 
-    static QColor toColor(qint64 number);
-    static qint64 fromColor(const QColor& colour);
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -248,9 +248,7 @@ void TPCfgForm::chooseColour(Sample sample, Part part)
         m_colours->chooseColour(ListColours::toColor(m_config.colour(sample, part)));
     if (!chosen)
         return;
-    m_config.setColour(sample, part,
-                       qint64(chosen->red()) | (qint64(chosen->green()) << 8) |
-                           (qint64(chosen->blue()) << 16));
+    m_config.setColour(sample, part, ListColours::fromColor(*chosen));
     paintSamples();
 }
 

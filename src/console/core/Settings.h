@@ -18,6 +18,10 @@ struct ListColours
     {
         return QColor(int(number & 0xFF), int((number >> 8) & 0xFF), int((number >> 16) & 0xFF));
     }
+    static qint64 fromColor(const QColor& colour)
+    {
+        return qint64(colour.red()) | qint64(colour.green()) << 8 | qint64(colour.blue()) << 16;
+    }
     bool operator==(const ListColours&) const = default;
 };
 
