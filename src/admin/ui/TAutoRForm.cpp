@@ -3,6 +3,7 @@
 #include "Help.h"
 #include "RecordToolBar.h"
 #include "TLookupDlg.h"
+#include "UpperCaseValidator.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,18 +26,6 @@ constexpr int kWidth = 622;
 constexpr int kHeight = 227;
 constexpr int kToolbarHeight = 30;
 constexpr int kEdgeWidth = 24;
-
-// Typed letters become upper case.
-class UpperCase : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& text, int&) const override
-    {
-        text = text.toUpper();
-        return Acceptable;
-    }
-};
 
 int rowOf(const QListWidget* list)
 {
@@ -143,7 +132,7 @@ void TAutoRForm::buildWindow()
     m_climat = new QLineEdit(m_configBox);
     m_climat->setObjectName(u"ClimatEdit"_s);
     m_climat->setMaxLength(60);
-    m_climat->setValidator(new UpperCase(m_climat));
+    m_climat->setValidator(new UpperCaseValidator(m_climat));
     m_climat->setToolTip(u"Client/Matter associated with this AutoRoute record"_s);
     m_climat->setGeometry(8, 78, 180, 22);
     field(u"Type"_s, u"Fax Type"_s, 106);

@@ -1,6 +1,7 @@
 #include "TLookupDlg.h"
 
 #include "Table.h"
+#include "UpperCaseValidator.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -15,18 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Typed letters become upper case.
-class UpperCase : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& text, int&) const override
-    {
-        text = text.toUpper();
-        return Acceptable;
-    }
-};
 
 constexpr int kWheelRows = 3;
 
@@ -43,7 +32,7 @@ TLookupDlg::TLookupDlg(Table& cursor, LookupColumn column, const QString& captio
     m_search = new QLineEdit(this);
     m_search->setObjectName(u"SearchEdit"_s);
     if (m_model.column().upperCaseSearch)
-        m_search->setValidator(new UpperCase(m_search));
+        m_search->setValidator(new UpperCaseValidator(m_search));
     m_search->installEventFilter(this);
     layout->addWidget(m_search);
 

@@ -3,6 +3,7 @@
 #include "MessageBoxes.h"
 #include "NameList.h"
 #include "TPrgForm.h"
+#include "UpperCaseValidator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,18 +34,6 @@ constexpr int kEditLeft = 132;
 constexpr int kRowHeight = 21;
 constexpr int kListTop = 29; // under the box title and the "Available" and "Dispatch To:" captions
 constexpr int kButtonsWidth = 96;
-
-// Typed letters become upper case.
-class UpperCase : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& text, int&) const override
-    {
-        text = text.toUpper();
-        return Acceptable;
-    }
-};
 
 QStringList entries(const QListWidget* list)
 {
@@ -207,7 +196,7 @@ void TTransForm::buildWindow()
     m_cliLabel = label(u"CliLabel"_s, u"Client/Matter:"_s);
     m_cliEdit = new QLineEdit(m_infoBox);
     m_cliEdit->setObjectName(u"CliEdit"_s);
-    m_cliEdit->setValidator(new UpperCase(m_cliEdit));
+    m_cliEdit->setValidator(new UpperCaseValidator(m_cliEdit));
     m_cliEdit->setToolTip(u"Change Client/Matter Code"_s);
     m_typeLabel = label(u"TypeLabel"_s, u"Fax Type:"_s);
     m_typeBox = new QComboBox(m_infoBox);
