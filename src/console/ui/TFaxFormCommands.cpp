@@ -5,6 +5,7 @@
 
 #include "TFaxForm.h"
 
+#include "BusyCursor.h"
 #include "FaxGrid.h"
 #include "FaxListModel.h"
 #include "Help.h"
@@ -223,23 +224,12 @@ void TFaxForm::openFaxInformation(bool fromViewer)
     public:
         explicit ListWork(TFaxForm& form) : m_form(form) {}
         void setStatusText(const QString& text) override { m_form.setStatusText(text); }
-        void setBusyCursor(bool busy) override
-        {
-            if (busy && !m_busy)
-                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            else if (!busy && m_busy)
-                QGuiApplication::restoreOverrideCursor();
-            m_busy = busy;
-        }
-        void processMessages() override
-        {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        ~ListWork() override { setBusyCursor(false); }
+        void setBusyCursor(bool busy) override { m_cursor.set(busy); }
+        void processMessages() override { letMessagesRun(); }
 
     private:
         TFaxForm& m_form;
-        bool m_busy = false;
+        BusyCursor m_cursor;
     } work(*this);
     // Opened from the viewer, the window stands over the viewer, so that the
     // window manager keeps the list behind both.
@@ -273,37 +263,30 @@ void TFaxForm::openAdministration(const std::function<std::unique_ptr<QDialog>()
     if (m_flags.listBusy)
         return;
     m_flags.listBusy = true;
-    bool waiting = false;
-    const std::function<void(bool)> wait = [&](bool on) {
-        if (on && !waiting)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else if (!on && waiting)
-            QApplication::restoreOverrideCursor();
-        waiting = on;
-    };
+    BusyCursor cursor;
     // Whatever happens, the list is free again, with its cursor and text pane.
     struct Done
     {
         TFaxForm& form;
-        const std::function<void(bool)>& wait;
+        BusyCursor& cursor;
         ~Done()
         {
             form.m_flags.listBusy = false;
-            wait(false);
+            cursor.set(false);
             form.setStatusText(QString());
         }
-    } done{*this, wait};
+    } done{*this, cursor};
     try {
         setStatusText(u"Loading..."_s);
-        wait(true);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        cursor.set(true);
+        letMessagesRun();
         std::unique_ptr<QDialog> dialog = make();
-        wait(false);
+        cursor.set(false);
         setStatusText(QString());
         dialog->exec();
     } catch (const std::exception& e) {
         // The general error report.
-        wait(false);
+        cursor.set(false);
         m_platform.boxes.error(QString::fromUtf8(e.what()));
     }
 }
@@ -313,13 +296,14 @@ void TFaxForm::AutoRouteBtnClick()
     if (!m_session->settings.autoRoute)
         return;
     openAdministration([this] {
-        return std::make_unique<TAutoRForm>(*m_session->db, m_platform.boxes, m_platform.sound, &m_platform.help,
-                                            this);
+        return std::make_unique<TAutoRForm>(*m_session->db, m_platform.boxes, m_platform.sound,
+                                            &m_platform.help, this);
     });
 }
 
 void TFaxForm::PersonnelBtnClick()
 {
-    openAdministration(
-        [this] { return std::make_unique<TEEForm>(*m_session->db, m_platform.boxes, &m_platform.help, this); });
+    openAdministration([this] {
+        return std::make_unique<TEEForm>(*m_session->db, m_platform.boxes, &m_platform.help, this);
+    });
 }

@@ -5,6 +5,7 @@
 
 #include "TFaxForm.h"
 
+#include "BusyCursor.h"
 #include "ConsoleIcons.h"
 #include "FaxGrid.h"
 #include "FaxListModel.h"
@@ -23,30 +24,6 @@ using namespace Qt::StringLiterals;
 using Button = ConsoleIcons::Button;
 
 namespace {
-
-// The hourglass of a long command, set and restored once whatever the
-// command asks; restored when the command ends, also by an error.
-class BusyCursor
-{
-public:
-    void set(bool busy)
-    {
-        if (busy && !m_on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else if (!busy && m_on)
-            QApplication::restoreOverrideCursor();
-        m_on = busy;
-    }
-    ~BusyCursor() { set(false); }
-
-private:
-    bool m_on = false;
-};
-
-void letMessagesRun()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 } // namespace
 
