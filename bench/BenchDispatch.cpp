@@ -4,6 +4,7 @@
 // each; each beside the same reads and writes as hand-made SQL through the
 // same driver, one statement per record as the program posts them.
 //   bench_dispatch [--faxes 1000000] [--engine sqlite|pg] [--server HOST:PORT] [--runs 3]
+//                  [--only dispatch|mark|purge]
 // Each figure is the best of its runs, ours and the hand-made one taken in
 // turns; the records are put back between runs, outside the timing.
 #include "BenchData.h"
@@ -503,7 +504,8 @@ int main(int argc, char** argv)
     const QCommandLineOption serverOption(u"server"_s, u"PostgreSQL server"_s, u"HOST:PORT"_s,
                                           qEnvironmentVariable("DORVEX_TEST_PGSERVER"));
     const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure."_s, u"n"_s, u"3"_s);
-    parser.addOptions({faxesOption, engineOption, serverOption, runsOption});
+    const QCommandLineOption onlyOption(u"only"_s, u"One operation: dispatch, mark or purge."_s, u"name"_s);
+    parser.addOptions({faxesOption, engineOption, serverOption, runsOption, onlyOption});
     parser.process(app);
     const qint64 faxes = parser.value(faxesOption).toLongLong();
     const bool pg = parser.value(engineOption) == u"pg"_s;
@@ -531,9 +533,13 @@ int main(int argc, char** argv)
         out << QString(u"operation"_s).leftJustified(46) << QString(u"ours"_s).rightJustified(13)
             << QString(u"hand SQL"_s).rightJustified(13) << QString(u"ratio"_s).rightJustified(10)
             << QString(u"stmts"_s).rightJustified(9) << QString(u"by hand"_s).rightJustified(9) << "\n";
-        bench.dispatch();
-        bench.mark();
-        bench.purge();
+        const QString only = parser.value(onlyOption);
+        if (only.isEmpty() || only == u"dispatch"_s)
+            bench.dispatch();
+        if (only.isEmpty() || only == u"mark"_s)
+            bench.mark();
+        if (only.isEmpty() || only == u"purge"_s)
+            bench.purge();
     }
     db.close();
     if (pg) {

@@ -214,6 +214,27 @@ Table::Table(Database& db, const QString& alias, QString objectName, QObject* pa
     m_modified.resize(m_def->fields.size());
 }
 
+void Table::readFields(const QStringList& names)
+{
+    QVector<bool> named(m_def->fields.size());
+    for (const QString& n : names) {
+        const int i = indexOf(n);
+        if (i < 0)
+            m_db.engine().fail(u"%1: Field '%2' not found"_s.arg(name(), n), DbError::FieldNotFound);
+        named[i] = true;
+    }
+    m_eagerFields.clear();
+    m_lazyFields.clear();
+    for (int i = 0; i < m_def->fields.size(); ++i) {
+        // The current record keeps what it has read; a field it has not
+        // read yet is read when asked for.
+        (named[i] && !m_def->fields[i].isLazy() ? m_eagerFields : m_lazyFields).append(i);
+    }
+    // Rows read ahead hold the fields of the reads before.
+    m_sql.dropReads();
+    m_cur.dropReadAhead();
+}
+
 Table::~Table()
 {
     close();
@@ -306,7 +327,7 @@ QString Table::directField(const QString& fieldName)
 
 const QVariant& Table::value(int index)
 {
-    if (m_def->fields[index].isLazy() && !m_cur.loaded[index] && m_cur.onRecord && m_state != State::Insert)
+    if (!m_cur.loaded[index] && m_cur.onRecord && m_state != State::Insert)
         m_cur.loadLazy(index);
     return m_cur.values[index];
 }

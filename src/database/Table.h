@@ -121,6 +121,12 @@ public:
     void markDeleted();
 
     Field field(const QString& name); // throws "<table>: Field '<name>' not found"
+    // The fields read with every record. Until this is called that is every
+    // field but the memo and blob ones; the others are read when first
+    // asked for on a record, one query each. A caller that seeks many
+    // records for a field or two names them: each move then reads only
+    // those, besides the record number and the key.
+    void readFields(const QStringList& names);
     QString text(const QString& name) { return field(name).asString(); }
 
     void setBeforePost(std::function<bool(Table&)> step) { m_beforePost = std::move(step); }
@@ -165,7 +171,7 @@ private:
     const TableDef* m_def;
     QVector<int> m_eagerFields; // fields read with every row
     QVector<int> m_rawFields;   // fields the direct position reads
-    QVector<int> m_lazyFields;  // memo and blob fields
+    QVector<int> m_lazyFields;  // memo and blob fields, and those not named to be read
     TableSql m_sql;
     TableCursor m_cur;
     TableCursor m_raw;

@@ -884,6 +884,101 @@ private Q_SLOTS:
         QCOMPARE(cost(), TestDb::usePostgres() ? 1 : embedded);
     }
 
+    // A table object told to read only some fields still gives every field
+    // of the record it stands on: the others cost one read when asked for.
+    void namedFieldsRead_data()
+    {
+        QTest::addColumn<QStringList>("named");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("statements"); // to give the field, after the seek
+        QTest::newRow("a named field") << QStringList{u"STATUS"_s} << u"STATUS"_s << u"O"_s << 0;
+        QTest::newRow("a field not named") << QStringList{u"STATUS"_s} << u"REMOTE"_s << u"b@x.org"_s << 1;
+        QTest::newRow("none named") << QStringList{} << u"WAVFILE"_s << u"bell.wav"_s << 1;
+        QTest::newRow("a memo is read when asked, named or not")
+            << QStringList{u"NOTES"_s} << u"NOTES"_s << u"line 1\r\nline 2"_s << 1;
+    }
+    void namedFieldsRead()
+    {
+        QFETCH(QStringList, named);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        QFETCH(int, statements);
+        const bool memo = field == u"NOTES"_s;
+        const QString alias = memo ? u"FAXRT"_s : u"FAXEE"_s;
+        {
+            Table w(db(), alias);
+            w.open();
+            for (const QString& login : {u"ANN"_s, u"BOB"_s, u"CAT"_s}) {
+                w.append();
+                w.field(u"SHORTN"_s).setString(login);
+                w.field(u"STATUS"_s).setString(login == u"BOB"_s ? u"O"_s : u"I"_s);
+                if (memo) {
+                    w.field(u"NOTES"_s).setString(login == u"BOB"_s ? expected : login);
+                } else {
+                    w.field(u"REMOTE"_s).setString(login == u"BOB"_s ? expected : login);
+                    w.field(u"WAVFILE"_s).setString(login == u"BOB"_s ? expected : login);
+                }
+                QVERIFY(w.post());
+            }
+        }
+        Table t(db(), alias);
+        t.open();
+        t.selectTag(memo ? u"FAXID"_s : u"SHORTN"_s);
+        t.readFields(named);
+        if (memo) {
+            QVERIFY(t.first());
+            QVERIFY(t.next());
+        } else {
+            QVERIFY(t.seek(u"BOB"_s));
+        }
+        const quint64 before = db().statementsRun();
+        QCOMPARE(t.text(field), expected);
+        QCOMPARE(int(db().statementsRun() - before), statements);
+        QCOMPARE(t.text(field), expected); // read once for the record
+        QCOMPARE(int(db().statementsRun() - before), statements);
+        // The next record's own value, not the one read for this record.
+        QVERIFY(t.next());
+        QCOMPARE(t.text(field), field == u"STATUS"_s ? u"I"_s : u"CAT"_s);
+        QVERIFY_THROWS_EXCEPTION(DbError, t.readFields({u"NOSUCH"_s}));
+    }
+
+    // Naming fields on a record, and an edit of a record read in part: the
+    // post writes what was changed and leaves the fields never read alone.
+    void editOfARecordReadInPart()
+    {
+        {
+            Table w(db(), u"FAXEE"_s);
+            w.open();
+            w.append();
+            w.field(u"SHORTN"_s).setString(u"BOB"_s);
+            w.field(u"STATUS"_s).setString(u"O"_s);
+            w.field(u"REMOTE"_s).setString(u"b@x.org"_s);
+            w.field(u"WAVFILE"_s).setString(u"bell.wav"_s);
+            QVERIFY(w.post());
+        }
+        Table t(db(), u"FAXEE"_s);
+        t.open();
+        t.selectTag(u"SHORTN"_s);
+        t.readFields({u"STATUS"_s});
+        QVERIFY(t.seek(u"BOB"_s));
+        // Named now, read by the moves from now on; this record has not read it.
+        t.readFields({u"STATUS"_s, u"REMOTE"_s});
+        QCOMPARE(t.text(u"REMOTE"_s), u"b@x.org"_s);
+        t.edit();
+        t.field(u"STATUS"_s).setString(u"I"_s);
+        QCOMPARE(t.text(u"WAVFILE"_s), u"bell.wav"_s);
+        QVERIFY(t.post());
+
+        Table check(db(), u"FAXEE"_s);
+        check.open();
+        QVERIFY(check.first());
+        QCOMPARE(check.text(u"STATUS"_s), u"I"_s);
+        QCOMPARE(check.text(u"REMOTE"_s), u"b@x.org"_s);
+        QCOMPARE(check.text(u"WAVFILE"_s), u"bell.wav"_s);
+        QCOMPARE(t.text(u"REMOTE"_s), u"b@x.org"_s);
+    }
+
     void anotherWorkstationsChangesShowOnReread()
     {
         Table t(db(), u"FAXMN"_s);

@@ -126,6 +126,8 @@ bool Dispatch::open(qint64 faxId)
     auto faxRT = std::make_unique<Table>(m_db, u"FAXRT"_s, u"FaxRT"_s);
     faxRT->open();
     faxRT->selectTag(u"USERFAX"_s);
+    // A copy is looked for by its key alone.
+    faxRT->readFields({});
     m_faxMain = std::move(faxMain);
     m_faxRT = std::move(faxRT);
     m_faxId = faxId;
@@ -214,10 +216,14 @@ Dispatch::Result Dispatch::dispatch(RoutingSlip& slip)
         m_faxEE = std::make_unique<Table>(m_db, u"FAXEE"_s, u"FaxEE"_s);
         m_faxEE->open();
         m_faxEE->selectTag(u"SHORTN"_s);
+        // Each recipient is sought by login name: the moves read what the
+        // dispatch asks of the record, the name itself being the key.
+        m_faxEE->readFields({u"STATUS"_s, u"REMOTE"_s});
         m_faxEE->first();
         m_faxUSR = std::make_unique<Table>(m_db, u"FAXUSR"_s, u"FaxUSR"_s);
         m_faxUSR->open();
         m_faxUSR->selectTag(u"USER"_s);
+        m_faxUSR->readFields({u"FULLNAME"_s});
     } catch (...) {
         endWork();
         throw;
@@ -349,7 +355,7 @@ bool Dispatch::holdsCopy(const QString& login)
 
 QString Dispatch::fullNameOf(const QString& login)
 {
-    if (m_faxUSR->seek(login) && m_faxUSR->text(u"USER"_s) == login)
+    if (m_faxUSR->seek(login) && m_faxUSR->currentKey().toString() == login)
         return m_faxUSR->text(u"FULLNAME"_s);
     return unknownName();
 }
@@ -391,7 +397,7 @@ void Dispatch::queueMail(const QString& login)
 {
     m_ui.processMessages();
     Table& ee = *m_faxEE;
-    if (!ee.seek(login) || ee.text(u"SHORTN"_s) != login || ee.text(u"STATUS"_s) != u"O"_s)
+    if (!ee.seek(login) || ee.currentKey().toString() != login || ee.text(u"STATUS"_s) != u"O"_s)
         return;
     m_ui.setStatusText(mailingToText(login));
     m_ui.processMessages();
