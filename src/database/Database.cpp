@@ -436,7 +436,7 @@ void Database::exec(const QString& sql)
 QSqlQuery& Database::run(const QString& sql, const QVariantList& values)
 {
     QSqlQuery* q = &prepared(sql);
-    bool again = m_txDepth == 0 && isRead(sql);
+    bool again = m_txDepth == 0;
     for (int attempt = 1;; ++attempt) {
         for (int i = 0; i < values.size(); ++i)
             q->bindValue(i, values[i]);
@@ -444,7 +444,7 @@ QSqlQuery& Database::run(const QString& sql, const QVariantList& values)
         if (q->exec())
             return *q;
         // A read that found its connection broken runs once on a new one.
-        if (again && noteBreak(*q)) {
+        if (again && isRead(sql) && noteBreak(*q)) {
             again = false;
             q = &prepared(sql);
             continue;

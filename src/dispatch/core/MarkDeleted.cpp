@@ -56,6 +56,7 @@ int MarkDeleted::fromList(const QList<qint64>& selection)
         copies = std::make_unique<Table>(m_list.database(), u"FAXRT"_s, u"FaxRT"_s);
         copies->open();
         copies->selectTag(u"FAXID"_s);
+        copies->readFields({u"FAXID"_s, u"DELETED"_s});
         m_ui.setStatusText(progressText());
         m_ui.setBusyCursor(true);
         m_ui.processMessages();

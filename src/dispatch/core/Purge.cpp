@@ -79,6 +79,7 @@ Purge::Result Purge::purge()
     try {
         faxMain->open();
         faxMain->selectTag(u"RTDELETED"_s);
+        faxMain->readFields({u"FAXID"_s, u"FAXNAME"_s, u"PAGES"_s});
         faxMain->first();
     } catch (const DbError&) {
         m_boxes.error(faxMainFailedText());
@@ -90,6 +91,7 @@ Purge::Result Purge::purge()
     try {
         faxRT->open();
         faxRT->selectTag(u"FAXID"_s);
+        faxRT->readFields({u"FAXID"_s});
         faxRT->first();
     } catch (const DbError&) {
         faxMain.reset();
