@@ -609,6 +609,38 @@ private Q_SLOTS:
         QCOMPARE(s->display().bitsPerPixel(), nextPageDepth);
     }
 
+    // Accept on a page already fitted leaves it as it is, however often,
+    // also where the width times the ratio leaves a remainder: the page was
+    // fitted at 4 tenths, its fitted bitmap worked out anew comes to 3.
+    void acceptAgainLeavesTheFittedPage_data()
+    {
+        QTest::addColumn<int>("clientWidth");
+        QTest::addColumn<int>("height"); // 110 x 50: 4 tenths
+        QTest::newRow("a width of whole tenths") << 300 << 120;
+        QTest::newRow("813 wide") << 813 << 325;
+        QTest::newRow("997 wide") << 997 << 398;
+    }
+    void acceptAgainLeavesTheFittedPage()
+    {
+        QFETCH(int, clientWidth);
+        QFETCH(int, height);
+        addFax(1, u"A"_s, {1});
+        auto s = openOn(1);
+        QVERIFY(s);
+        m_clientWidth = clientWidth;
+        QVERIFY(s->fit());
+        QCOMPARE(s->display().bitmap().size(), QSize(clientWidth, height));
+        for (int accepted = 1; accepted <= 3; ++accepted) {
+            s->applyImageOperations(ImageOperations::fromDisplay(s->display()));
+            QCOMPARE(s->display().bitmap().size(), QSize(clientWidth, height));
+        }
+        // A new width is fitted at the page's ratio, not the fitted bitmap's.
+        m_clientWidth = 641;
+        QVERIFY(s->fit());
+        QCOMPARE(s->display().bitmap().size(), QSize(641, 256));
+        m_clientWidth = 0;
+    }
+
     // Each viewer starts again from the initial settings.
     void newViewerStartsFromInitialSettings()
     {

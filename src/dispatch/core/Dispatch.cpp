@@ -8,6 +8,7 @@
 #include "Table.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSet>
 #include <QTime>
 
@@ -367,6 +368,8 @@ Dispatch::Copy Dispatch::serve(const QString& login, const QString& notes)
     m_ui.setStatusText(routingToText(login));
     m_ui.processMessages();
     Table& rt = *m_faxRT;
+    // One reading of the clock for the date and the time.
+    const QDateTime now = QDateTime::currentDateTime();
     try {
         rt.append();
         rt.field(u"FAXID"_s).setInteger(m_faxId);
@@ -374,8 +377,8 @@ Dispatch::Copy Dispatch::serve(const QString& login, const QString& notes)
         rt.field(u"SHORTN"_s).setString(login);
         rt.field(u"LONGN"_s).setString(fullNameOf(login));
         rt.field(u"ROUTEDBY"_s).setString(m_dispatcher.login);
-        rt.field(u"RTDATE"_s).setDate(QDate::currentDate());
-        rt.field(u"RTTIME"_s).setString(DbFormat::timeText(QTime::currentTime()));
+        rt.field(u"RTDATE"_s).setDate(now.date());
+        rt.field(u"RTTIME"_s).setString(DbFormat::timeText(now.time()));
         rt.field(u"PRINTCNT"_s).setInteger(0);
         rt.field(u"NOTES"_s).setString(notes);
         if (!rt.post())
@@ -419,6 +422,7 @@ void Dispatch::queueMail(const QString& login)
 
 void Dispatch::appendMail(Table& pr, Table& ee)
 {
+    const QDateTime now = QDateTime::currentDateTime();
     pr.append();
     pr.field(u"STATUS"_s).setString(u"M"_s);
     pr.field(u"FAXID"_s).setInteger(m_faxId);
@@ -429,8 +433,8 @@ void Dispatch::appendMail(Table& pr, Table& ee)
     pr.field(u"DEVICE"_s).setString(QString());
     pr.field(u"DRIVER"_s).setString(QString());
     pr.field(u"PQUEUE"_s).setString(ee.text(u"REMOTE"_s));
-    pr.field(u"DATEIN"_s).setDate(QDate::currentDate());
-    pr.field(u"TIMEIN"_s).setString(DbFormat::timeText(QTime::currentTime()));
+    pr.field(u"DATEIN"_s).setDate(now.date());
+    pr.field(u"TIMEIN"_s).setString(DbFormat::timeText(now.time()));
     pr.field(u"PTOPRINT"_s).setString(QString());
     pr.post();
 }

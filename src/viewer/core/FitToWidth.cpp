@@ -55,8 +55,15 @@ QSize fittedSize(QSize bitmap, int clientWidth)
 
 QImage fit(const QImage& bitmap, int clientWidth)
 {
-    const QSize size = fittedSize(bitmap.size(), clientWidth);
-    if (bitmap.isNull() || size.isEmpty())
+    return fit(bitmap, clientWidth, tenths(bitmap.size()));
+}
+
+QImage fit(const QImage& bitmap, int clientWidth, int tenths)
+{
+    if (bitmap.isNull() || bitmap.width() <= 0 || clientWidth <= 0)
+        return {};
+    const QSize size(clientWidth, int(qint64(clientWidth) * tenths / 10));
+    if (size.isEmpty())
         return {};
     // Smooth scaling keeps the thin strokes of a fax page readable when it
     // shrinks; a stretched copy of a 1-bit page is grey at its edges.

@@ -17,5 +17,9 @@ QSize fittedSize(QSize bitmap, int clientWidth);
 // The whole picture stretched onto a new bitmap of fittedSize(). A null
 // image when the picture or the width is empty: the fit needs both.
 QImage fit(const QImage& bitmap, int clientWidth);
+// The same with the ratio given: a bitmap fitted before is fitted again at
+// the ratio it was fitted with. Worked out anew from the fitted bitmap, its
+// height cut to tenths a second time, the ratio may come out a tenth lower.
+QImage fit(const QImage& bitmap, int clientWidth, int tenths);
 
 } // namespace FitToWidth

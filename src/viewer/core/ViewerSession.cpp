@@ -91,10 +91,17 @@ bool ViewerSession::loadPage()
 
 bool ViewerSession::fit()
 {
-    const QImage fitted = FitToWidth::fit(m_display.bitmap(), m_clientWidth ? m_clientWidth() : 0);
+    const QImage& bitmap = m_display.bitmap();
+    // The bitmap of the last fit, unchanged since, keeps the ratio of the
+    // page it was fitted from.
+    const int tenths = !bitmap.isNull() && bitmap.cacheKey() == m_fittedKey ? m_fittedTenths
+                                                                           : FitToWidth::tenths(bitmap.size());
+    const QImage fitted = FitToWidth::fit(bitmap, m_clientWidth ? m_clientWidth() : 0, tenths);
     if (fitted.isNull())
         return false;
     m_display.setBitmap(fitted);
+    m_fittedKey = m_display.bitmap().cacheKey();
+    m_fittedTenths = tenths;
     return true;
 }
 

@@ -181,6 +181,8 @@ private:
     // fitted picture it became.
     QImage m_opened;
     qint64 m_openedFitKey = 0;
+    qint64 m_fittedKey = 0; // the bitmap the last fit made, and its ratio
+    int m_fittedTenths = 0;
 
     StatusLine m_status;
     QString m_statusText;
