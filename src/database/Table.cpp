@@ -223,6 +223,16 @@ void Table::readFields(const QStringList& names)
             m_db.engine().fail(u"%1: Field '%2' not found"_s.arg(name(), n), DbError::FieldNotFound);
         named[i] = true;
     }
+    chooseFieldsRead(named);
+}
+
+void Table::readEveryField()
+{
+    chooseFieldsRead(QVector<bool>(m_def->fields.size(), true));
+}
+
+void Table::chooseFieldsRead(const QVector<bool>& named)
+{
     m_eagerFields.clear();
     m_lazyFields.clear();
     for (int i = 0; i < m_def->fields.size(); ++i) {

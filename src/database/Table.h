@@ -127,6 +127,7 @@ public:
     // records for a field or two names them: each move then reads only
     // those, besides the record number and the key.
     void readFields(const QStringList& names);
+    void readEveryField(); // as after opening
     QString text(const QString& name) { return field(name).asString(); }
 
     void setBeforePost(std::function<bool(Table&)> step) { m_beforePost = std::move(step); }
@@ -166,6 +167,7 @@ private:
     void setValue(int index, const QVariant& storage);
     void moved();
     int indexOf(const QString& name) const;
+    void chooseFieldsRead(const QVector<bool>& named);
 
     Database& m_db;
     const TableDef* m_def;

@@ -209,6 +209,12 @@ private Q_SLOTS:
         // The list stands on its first fax: the new one.
         QCOMPARE(m_list->field(u"FAXID"_s).asInteger(), 10);
         QCOMPARE(m_t->engine().errorCode(), 0);
+        // And reads whole records again, as the list window's commands expect.
+        QVERIFY(m_list->next());
+        const quint64 before = m_t->db().statementsRun();
+        m_list->text(u"SENDER"_s);
+        m_list->text(u"FAXNAME"_s);
+        QCOMPARE(m_t->db().statementsRun(), before);
     }
 
     void busyDuringTheRun()

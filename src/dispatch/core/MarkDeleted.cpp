@@ -61,6 +61,9 @@ int MarkDeleted::fromList(const QList<qint64>& selection)
         m_ui.setBusyCursor(true);
         m_ui.processMessages();
         m_list.disableControls();
+        // Each fax is read twice, going there and after its post: for the
+        // marking's span the list table reads the fields it uses.
+        m_list.readFields({u"FAXID"_s, u"STATUS"_s, u"DELETED"_s, u"NOTES"_s});
         for (qint64 recno : std::as_const(faxes))
             markFax(*copies, recno);
     } catch (...) {
@@ -152,6 +155,7 @@ void MarkDeleted::appendForced(Table& copies, qint64 faxId, const QDate& today)
 
 void MarkDeleted::finish(Table* copies)
 {
+    m_list.readEveryField();
     m_ui.clearSelection();
     if (copies)
         copies->close();
