@@ -32,6 +32,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -80,12 +81,35 @@ public:
     void setPurgeFull(bool) override {}
 };
 
-double elapsedMs(const std::function<void()>& work)
+// The processor time this process spent, in the program and in the
+// kernel for it: on a shared host the wall clock also counts the time
+// other machines had the processor, and that comes and goes between runs.
+double processorMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A run's wall-clock and processor time; a figure keeps the best of each.
+struct Timing
+{
+    double wall = 1e300;
+    double processor = 1e300;
+    void keepBest(const Timing& run)
+    {
+        wall = std::min(wall, run.wall);
+        processor = std::min(processor, run.processor);
+    }
+};
+
+Timing elapsedMs(const std::function<void()>& work)
 {
     QElapsedTimer timer;
+    const double processor = processorMs();
     timer.start();
     work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return {double(timer.nsecsElapsed()) / 1e6, processorMs() - processor};
 }
 
 // Statements sent to the engine in the last run of each side.
@@ -95,11 +119,14 @@ struct Statements
     quint64 hand = 0;
 };
 
-void row(const QString& what, double ours, double hand, Statements statements)
+void row(const QString& what, const Timing& ours, const Timing& hand, Statements statements)
 {
-    out << what.leftJustified(46) << QString::number(ours, 'f', 1).rightJustified(10) << " ms"
-        << QString::number(hand, 'f', 1).rightJustified(10) << " ms"
-        << QString::number(ours / hand, 'f', 2).rightJustified(8) << " x"
+    out << what.leftJustified(46) << QString::number(ours.wall, 'f', 1).rightJustified(10) << " ms"
+        << QString::number(hand.wall, 'f', 1).rightJustified(10) << " ms"
+        << QString::number(ours.wall / hand.wall, 'f', 2).rightJustified(8) << " x"
+        << QString::number(ours.processor, 'f', 1).rightJustified(10) << " ms"
+        << QString::number(hand.processor, 'f', 1).rightJustified(10) << " ms"
+        << QString::number(ours.processor / hand.processor, 'f', 2).rightJustified(8) << " x"
         << QString::number(statements.ours).rightJustified(9) << QString::number(statements.hand).rightJustified(9)
         << "\n";
     out.flush();
@@ -188,22 +215,22 @@ public:
 
     void dispatch()
     {
-        double ours = 1e300;
-        double hand = 1e300;
+        Timing ours;
+        Timing hand;
         for (int r = 0; r < m_runs; ++r) {
-            ours = std::min(ours, dispatchOurs(newFax()));
-            hand = std::min(hand, dispatchByHand(newFax()));
+            ours.keepBest(dispatchOurs(newFax()));
+            hand.keepBest(dispatchByHand(newFax()));
         }
         row(u"dispatch to a group of %1 (%2 e-mail jobs)"_s.arg(kMembers).arg(kMembers / kOutEvery), ours, hand, m_statements);
     }
 
     void mark()
     {
-        double ours = 1e300;
-        double hand = 1e300;
+        Timing ours;
+        Timing hand;
         for (int r = 0; r < m_runs; ++r) {
             putBack(u"B"_s);
-            ours = std::min(ours, oursMs([&] {
+            ours.keepBest(oursMs([&] {
                 MarkDeleted marking(*m_list, m_flags, Dispatcher{kDispatcher, u"Dina Dispatcher"_s}, m_boxes,
                                     m_sound, m_ui);
                 if (marking.fromList(m_selection) != kMarked)
@@ -211,7 +238,7 @@ public:
             }));
             check(u"C"_s, u"C"_s, 0);
             putBack(u"B"_s);
-            hand = std::min(hand, handMs([&] { markByHand(); }));
+            hand.keepBest(handMs([&] { markByHand(); }));
             check(u"C"_s, u"C"_s, 0);
         }
         row(u"mark %1 selected faxes deleted"_s.arg(kMarked), ours, hand, m_statements);
@@ -219,35 +246,35 @@ public:
 
     void purge()
     {
-        double ours = 1e300;
-        double hand = 1e300;
+        Timing ours;
+        Timing hand;
         for (int r = 0; r < m_runs; ++r) {
             putBack(u"C"_s);
-            ours = std::min(ours, oursMs([&] {
+            ours.keepBest(oursMs([&] {
                 Purge purge(m_db, *m_list, *m_pages, m_flags, m_boxes, m_sound, m_ui);
                 if (purge.run() != Purge::Result::Completed || purge.purged() != kMarked)
                     out << "  (the purge did not take every fax)\n";
             }));
             check(u"D"_s, u"D"_s, kPages * kMarked);
             putBack(u"C"_s);
-            hand = std::min(hand, handMs([&] { purgeByHand(); }));
+            hand.keepBest(handMs([&] { purgeByHand(); }));
             check(u"D"_s, u"D"_s, kPages * kMarked);
         }
         row(u"purge %1 faxes, %2 pages and 2 copies each"_s.arg(kMarked).arg(kPages), ours, hand, m_statements);
     }
 
 private:
-    double oursMs(const std::function<void()>& work)
+    Timing oursMs(const std::function<void()>& work)
     {
         const quint64 before = m_db.statementsRun();
-        const double ms = elapsedMs(work);
+        const Timing ms = elapsedMs(work);
         m_statements.ours = m_db.statementsRun() - before;
         return ms;
     }
-    double handMs(const std::function<void()>& work)
+    Timing handMs(const std::function<void()>& work)
     {
         const quint64 before = s_handStatements;
-        const double ms = elapsedMs(work);
+        const Timing ms = elapsedMs(work);
         m_statements.hand = s_handStatements - before;
         return ms;
     }
@@ -280,19 +307,19 @@ private:
             out << "  (fax " << faxId << ": " << copies << " copies, " << jobs << " e-mail jobs)\n";
     }
 
-    double dispatchOurs(qint64 faxId)
+    Timing dispatchOurs(qint64 faxId)
     {
         SystemSettings settings;
         Dispatch d(m_db, settings, Dispatcher{kDispatcher, u"Dina Dispatcher"_s}, m_boxes, m_sound, m_ui);
         d.fill();
         if (!d.open(faxId)) {
             out << "  (fax " << faxId << " not found)\n";
-            return 0;
+            return {};
         }
         RoutingSlip slip = d.slip();
         slip.groups = {u"EVERYONE"_s};
         slip.notes = u"Please see page 2.\nUrgent."_s;
-        const double ms = oursMs([&] {
+        const Timing ms = oursMs([&] {
             if (d.dispatch(slip) != Dispatch::Result::Completed)
                 out << "  (dispatch did not complete)\n";
         });
@@ -305,7 +332,7 @@ private:
     // fax record, the group's members, and for each member the look-up of
     // a copy, the full name, the copy, the personnel record and the e-mail
     // job of one who is out.
-    double dispatchByHand(qint64 faxId)
+    Timing dispatchByHand(qint64 faxId)
     {
         QSqlQuery fax = prepare(m_db, u"SELECT \"RECNO_\", \"FAXNAME\", \"PAGES\", \"CLIMAT\", \"SENDER\" FROM "
                                       "\"FAXMN\" WHERE \"FAXID\" = ?"_s);
@@ -322,7 +349,7 @@ private:
         QSqlQuery job = prepare(m_db, u"INSERT INTO \"FAXPR\" (\"STATUS\", \"FAXID\", \"FAXNAME\", \"SHORTN\", "
                                       "\"LONGN\", \"PAGES\", \"PQUEUE\", \"DATEIN\", \"TIMEIN\") VALUES "
                                       "('M', ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-        const double ms = handMs([&] {
+        const Timing ms = handMs([&] {
             run(fax, {faxId});
             if (!fax.next())
                 return;
@@ -530,8 +557,12 @@ int main(int argc, char** argv)
         bench.setUp();
         out << (pg ? "pg" : "sqlite") << ": " << faxes << " faxes built in " << build.elapsed() / 1000.0
             << " s; best of " << runs << " runs each\n";
+        out << QString().leftJustified(46) << QString(u"wall clock"_s).rightJustified(36)
+            << QString(u"processor time"_s).rightJustified(36) << "\n";
         out << QString(u"operation"_s).leftJustified(46) << QString(u"ours"_s).rightJustified(13)
             << QString(u"hand SQL"_s).rightJustified(13) << QString(u"ratio"_s).rightJustified(10)
+            << QString(u"ours"_s).rightJustified(13) << QString(u"hand SQL"_s).rightJustified(13)
+            << QString(u"ratio"_s).rightJustified(10)
             << QString(u"stmts"_s).rightJustified(9) << QString(u"by hand"_s).rightJustified(9) << "\n";
         const QString only = parser.value(onlyOption);
         if (only.isEmpty() || only == u"dispatch"_s)
