@@ -81,6 +81,14 @@ private Q_SLOTS:
         QCOMPARE(items(method), (QStringList{u"Bayer"_s, u"Burkes"_s, u"Floyd"_s, u"GrayScale"_s}));
         QCOMPARE(method->toolTip(), u"Type of Dithering to apply"_s);
         QCOMPARE(qobject_cast<QGroupBox*>(method->parentWidget())->title(), u"Dither Method"_s);
+        // In the fixed client area every control still gets the room it
+        // needs: a list squeezed below its height cuts its text off.
+        for (const QWidget* control : form.findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->objectName().isEmpty())
+                continue;
+            QVERIFY2(control->height() >= control->minimumSizeHint().height(), qPrintable(control->objectName()));
+            QVERIFY2(control->width() >= control->minimumSizeHint().width(), qPrintable(control->objectName()));
+        }
 
         const auto* bar = form.findChild<QToolBar*>();
         QVERIFY(bar);
@@ -174,6 +182,30 @@ private Q_SLOTS:
         QCOMPARE(ops.dither, dither);
         QCOMPARE(ops.ditherType, method);
         QCOMPARE(ops.monochrome, resolution == 0);
+    }
+
+    void keysAcceptOrExit_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(QDialog::Accepted);
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+    void keysAcceptOrExit()
+    {
+        QFETCH(int, key);
+        QFETCH(int, result);
+        TImgForm form{ImageOperations()};
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCheckBox* first = box(form, u"imAL16"_s);
+        first->setFocus();
+        QTest::mouseClick(box(form, u"imOR"_s), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : first, Qt::Key(key));
+        QCOMPARE(form.result(), result);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.operations().orImage, true);
     }
 
     void exitRejects()

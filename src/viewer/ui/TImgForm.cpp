@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QPainter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -70,11 +71,15 @@ TImgForm::TImgForm(const ImageOperations& preset, QWidget* parent) : QDialog(par
     side->setObjectName(u"SideLabel"_s);
     outer->addWidget(side);
 
+    // The client area is fixed: narrow margins leave each list the height
+    // it needs under its caption.
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(6, 4, 6, 4);
+    body->setContentsMargins(6, 2, 6, 2);
+    body->setSpacing(2);
     outer->addLayout(body, 1);
 
     auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(0);
     m_antiAlias = box(u"imAL16"_s, u"AntiAlias "_s, preset.antiAlias, this);
     m_delete = box(u"imDEL"_s, u"DEL Image"_s, preset.deleteImage, this);
     m_and = box(u"imAND"_s, u"AND Image"_s, preset.andImage, this);
@@ -86,6 +91,7 @@ TImgForm::TImgForm(const ImageOperations& preset, QWidget* parent) : QDialog(par
 
     auto* resolutionGroup = new QGroupBox(u"Image Resolution"_s, this);
     auto* resolutionLayout = new QVBoxLayout(resolutionGroup);
+    resolutionLayout->setContentsMargins(4, 2, 4, 2);
     m_resolution = new QComboBox(resolutionGroup);
     m_resolution->setObjectName(u"imResolution"_s);
     m_resolution->addItems({u"Monochrome"_s, u"16 Color"_s});
@@ -98,6 +104,7 @@ TImgForm::TImgForm(const ImageOperations& preset, QWidget* parent) : QDialog(par
 
     auto* ditherGroup = new QGroupBox(u"Dither Method"_s, this);
     auto* ditherLayout = new QVBoxLayout(ditherGroup);
+    ditherLayout->setContentsMargins(4, 2, 4, 2);
     m_ditherType = new QComboBox(ditherGroup);
     m_ditherType->setObjectName(u"imDitherType"_s);
     m_ditherType->setToolTip(u"Type of Dithering to apply"_s);
@@ -113,6 +120,8 @@ TImgForm::TImgForm(const ImageOperations& preset, QWidget* parent) : QDialog(par
     QAction* ok = m_toolbar->addAction(u"OK"_s);
     ok->setObjectName(u"OKBtn"_s);
     ok->setToolTip(u"Accept"_s);
+    // Enter accepts, as in any dialog; Escape leaves it as Exit does.
+    ok->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     connect(ok, &QAction::triggered, this, &QDialog::accept);
     QAction* cancel = m_toolbar->addAction(u"Exit"_s);
     cancel->setObjectName(u"CancelBtn"_s);
