@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "AdminData.h"
 #include "FakePlatform.h"
 #include "TAutoRForm.h"
@@ -89,6 +90,10 @@ private Q_SLOTS:
         QCOMPARE(f->windowTitle(), u"Dorvex ZidaVovadodi Configuration"_s);
         QCOMPARE(f->size(), QSize(622, 227));
         QCOMPARE(f->minimumSize(), f->maximumSize());
+        // Every control gets the room it needs to show its text.
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QVERIFY2(squeezedControls(*f).isEmpty(), qPrintable(squeezedControls(*f).join(u"; ")));
         QCOMPARE(child<VerticalLabel>(f.get(), u"DorvexLabel"_s)->text(), u"Dorvex"_s);
         // The toolbar, left to right, with its hints.
         QStringList tools;

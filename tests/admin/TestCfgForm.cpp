@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "ColourDialog.h"
 #include "FakePlatform.h"
 #include "MasterPassword.h"
@@ -140,6 +141,12 @@ private Q_SLOTS:
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         QCOMPARE(f->focusWidget(), f->findChild<QLineEdit*>(u"FAXUNIT"_s));
+        // On every page each control gets the room it needs to show its text.
+        for (int i = 0; i < notebook->count(); ++i) {
+            notebook->setCurrentIndex(i);
+            QVERIFY2(squeezedControls(*f).isEmpty(), qPrintable(squeezedControls(*f).join(u"; ")));
+        }
+        notebook->setCurrentIndex(0);
         auto* save = f->findChild<QToolButton*>(u"SaveBtn"_s);
         auto* exit = f->findChild<QToolButton*>(u"ExitBtn"_s);
         QVERIFY(save && exit);

@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "AdminData.h"
 #include "FakePlatform.h"
 #include "TEEForm.h"
@@ -90,6 +91,10 @@ private Q_SLOTS:
         QCOMPARE(f->windowTitle(), u"Dorvex Personnel Check-In/Check-Out"_s);
         QCOMPARE(f->size(), QSize(508, 208));
         QCOMPARE(f->minimumSize(), f->maximumSize());
+        // Every control gets the room it needs to show its text.
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QVERIFY2(squeezedControls(*f).isEmpty(), qPrintable(squeezedControls(*f).join(u"; ")));
         QCOMPARE(child<VerticalLabel>(f.get(), u"DorvexLabel"_s)->text(), u"Dorvex"_s);
         QStringList tools;
         for (QAction* a : child<QToolBar>(f.get(), u"ToolBar"_s)->actions())

@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "FakePlatform.h"
 #include "TPCfgForm.h"
 #include "Table.h"
@@ -117,6 +118,10 @@ private Q_SLOTS:
         QCOMPARE(form.windowTitle(), u"Dorvex Configuration for DISPATCH"_s);
         QCOMPARE(form.size(), QSize(459, 372));
         QCOMPARE(form.minimumSize(), form.maximumSize());
+        // Every control gets the room it needs to show its text.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(squeezedControls(form).isEmpty(), qPrintable(squeezedControls(form).join(u"; ")));
         QVERIFY(form.isModal());
         auto* notebook = child<QTabWidget>(u"Notebook"_s);
         QCOMPARE(notebook->count(), 1);

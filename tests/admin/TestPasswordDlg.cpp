@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "FakePlatform.h"
 #include "TPasswordDlg.h"
 #include "VerticalBanner.h"
@@ -23,6 +24,10 @@ private Q_SLOTS:
         TPasswordDlg dlg(&help);
         QCOMPARE(dlg.windowTitle(), u"Password Dialog"_s);
         QCOMPARE(dlg.size(), QSize(301, 173));
+        // Every control gets the room it needs to show its text.
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY2(squeezedControls(dlg).isEmpty(), qPrintable(squeezedControls(dlg).join(u"; ")));
         QCOMPARE(dlg.findChild<QLabel*>(u"Label1"_s)->text(), u"Enter password:"_s);
         QCOMPARE(dlg.passwordEdit()->echoMode(), QLineEdit::Password);
         QCOMPARE(dlg.findChild<VerticalBanner*>()->text(), u"Dorvex"_s);

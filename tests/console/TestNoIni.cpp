@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "FakePlatform.h"
 #include "InitFile.h"
 #include "TNoINI.h"
@@ -189,6 +190,8 @@ void TestNoIni::tabReachesAddress()
     QCOMPARE(QApplication::focusWidget(), child<QWidget>(u"AddressEdit"_s));
     QVERIFY(child<QLabel>(u"AddressHelp"_s)->isVisible());
     QVERIFY(!child<QLabel>(u"PathHelp"_s)->isVisible());
+    // With the description shown, every text still shows whole.
+    QVERIFY2(squeezedControls(*m_dialog).isEmpty(), qPrintable(squeezedControls(*m_dialog).join(u"; ")));
 }
 
 void TestNoIni::saveWritesTheFields_data()

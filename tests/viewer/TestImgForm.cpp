@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "ImageOperations.h"
 #include "PageDisplay.h"
 #include "TImgForm.h"
@@ -81,14 +82,8 @@ private Q_SLOTS:
         QCOMPARE(items(method), (QStringList{u"Bayer"_s, u"Burkes"_s, u"Floyd"_s, u"GrayScale"_s}));
         QCOMPARE(method->toolTip(), u"Type of Dithering to apply"_s);
         QCOMPARE(qobject_cast<QGroupBox*>(method->parentWidget())->title(), u"Dither Method"_s);
-        // In the fixed client area every control still gets the room it
-        // needs: a list squeezed below its height cuts its text off.
-        for (const QWidget* control : form.findChildren<QWidget*>()) {
-            if (!control->isVisible() || control->objectName().isEmpty())
-                continue;
-            QVERIFY2(control->height() >= control->minimumSizeHint().height(), qPrintable(control->objectName()));
-            QVERIFY2(control->width() >= control->minimumSizeHint().width(), qPrintable(control->objectName()));
-        }
+        // In the fixed client area every control still gets the room it needs.
+        QVERIFY2(squeezedControls(form).isEmpty(), qPrintable(squeezedControls(form).join(u"; ")));
 
         const auto* bar = form.findChild<QToolBar*>();
         QVERIFY(bar);

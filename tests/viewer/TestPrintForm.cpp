@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "FakePlatform.h"
 #include "PageSpinBox.h"
 #include "TPrintForm.h"
@@ -54,6 +55,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsSet("DORVEX_PRINTFORM_SHOT"))
             form->grab().save(qEnvironmentVariable("DORVEX_PRINTFORM_SHOT"));
         QCOMPARE(form->windowTitle(), u"Dorvex Print Options"_s);
+        QVERIFY2(squeezedControls(*form).isEmpty(), qPrintable(squeezedControls(*form).join(u"; ")));
         QCOMPARE(form->size(), QSize(270, 272));
         QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(form->windowFlags() & Qt::WindowSystemMenuHint));

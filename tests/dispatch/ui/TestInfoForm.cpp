@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "InfoFixture.h"
 #include "TInfoForm.h"
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.windowTitle(), u"Dorvex - Fax Information"_s);
+        QVERIFY2(squeezedControls(form).isEmpty(), qPrintable(squeezedControls(form).join(u"; ")));
         QCOMPARE(form.findChild<QGroupBox*>(u"DetailsBox"_s)->title(), u"Fax Details:"_s);
         QCOMPARE(form.findChild<QGroupBox*>(u"ReceivedBox"_s)->title(), u"Date/Time Received"_s);
 

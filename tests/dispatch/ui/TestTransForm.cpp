@@ -1,3 +1,4 @@
+#include "ControlsFit.h"
 #include "FakePlatform.h"
 #include "LifeCycleFixture.h"
 #include "TTransForm.h"
@@ -118,6 +119,10 @@ private Q_SLOTS:
         auto f = makeForm();
         QCOMPARE(f->windowTitle(), u"Dorvex - Dispatch A Fax"_s);
         QCOMPARE(f->size(), QSize(592, 316));
+        // Every control gets the room it needs to show its text.
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QVERIFY2(squeezedControls(*f).isEmpty(), qPrintable(squeezedControls(*f).join(u"; ")));
         auto* bar = child<QToolBar>(f.get(), u"RzToolbar1"_s);
         QStringList order;
         for (QAction* a : bar->actions())
