@@ -6,6 +6,7 @@
 #include "FaxListModel.h"
 #include "MarkDeleted.h"
 #include "Purge.h"
+#include "TPrgForm.h"
 #include "TPMultiImage.h"
 #include "TRouteForm.h"
 
@@ -462,12 +463,16 @@ private Q_SLOTS:
             QString status;
             bool busy = false;
             bool guard = false;
+            QStringList purgeWindows;
         } seen;
         // The one message pump before the purge proper.
         QTimer::singleShot(0, form.get(), [&] {
             seen.status = form->statusText();
             seen.busy = form->refreshFlags().listBusy;
             seen.guard = form->refreshFlags().timerGuard;
+            // The purge's window, made for the run and never shown.
+            for (const TPrgForm* w : form->findChildren<TPrgForm*>())
+                seen.purgeWindows << w->windowTitle() + (w->isVisible() ? u" shown"_s : u" hidden"_s);
         });
         form->refreshFlags().timerGuard = refreshRunning;
         toolButton(*form, u"PurgeBtn"_s)->click();
@@ -491,6 +496,7 @@ private Q_SLOTS:
             QCOMPARE(seen.status, Purge::progressText());
             QVERIFY(seen.busy);
             QVERIFY(seen.guard);
+            QCOMPARE(seen.purgeWindows, QStringList{u"Dorvex Database Purge hidden"_s});
             QCOMPARE(model(*form)->currentRow(), 0);
             QCOMPARE(FaxFormFixture::currentFaxId(*form), shownIds(*form).first());
         }
@@ -505,6 +511,7 @@ private Q_SLOTS:
         QVERIFY(!form->refreshFlags().timerGuard);
         QCOMPARE(form->statusText(), QString());
         QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(form->findChildren<TPrgForm*>().isEmpty()); // freed after the run
     }
 
     void deleteFromTheViewer_data()

@@ -162,6 +162,26 @@ private Q_SLOTS:
         checkCleanUp();
     }
 
+    // The run's two table objects belong to the window object given while
+    // the run lasts, and are gone with it.
+    void tablesBelongToTheOwnerForTheRun()
+    {
+        QObject owner;
+        QStringList during;
+        auto purge = makePurge();
+        purge->setTableOwner(&owner);
+        purge->setBeforeWrite([&](const QString&) {
+            if (during.isEmpty()) {
+                for (const Table* t : owner.findChildren<Table*>())
+                    during << t->objectName() + u' ' + t->def().alias;
+                during.sort();
+            }
+        });
+        QCOMPARE(purge->run(), Purge::Result::Completed);
+        QCOMPARE(during, (QStringList{u"FaxMain FAXMN"_s, u"FaxRT FAXRT"_s}));
+        QVERIFY(owner.findChildren<Table*>().isEmpty());
+    }
+
     void noDeletedFaxes()
     {
         m_t->db().exec(u"UPDATE \"FAXMN\" SET \"STATUS\" = 'B' WHERE \"STATUS\" = 'C'"_s);

@@ -12,6 +12,7 @@
 #include "MarkDeleted.h"
 #include "MessageBoxes.h"
 #include "Purge.h"
+#include "TPrgForm.h"
 #include "Table.h"
 #include "ViewerSession.h"
 
@@ -147,9 +148,12 @@ void TFaxForm::PurgeBtnClick()
         BusyCursor m_cursor;
     } ui(*this);
 
-    // The purge's own table objects live for this run only, and go with it.
+    // The purge's own table objects live for this run only, and go with it,
+    // in a window of their own that is never shown.
+    TPrgForm prgForm(this);
     Purge purge(*m_session->db, *m_session->list, *m_session->pages, m_flags, m_platform.boxes,
                 m_platform.sound, ui);
+    purge.setTableOwner(&prgForm);
     Purge::Result result = Purge::Result::Skipped;
     try {
         result = purge.run();

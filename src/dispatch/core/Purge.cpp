@@ -75,7 +75,7 @@ Purge::Result Purge::purge()
 {
     m_purged = 0;
     Engine& engine = m_db.engine();
-    auto faxMain = std::make_unique<Table>(m_db, u"FAXMN"_s, u"FaxMain"_s);
+    auto faxMain = std::make_unique<Table>(m_db, u"FAXMN"_s, u"FaxMain"_s, m_tableOwner);
     try {
         faxMain->open();
         faxMain->selectTag(u"RTDELETED"_s);
@@ -87,7 +87,7 @@ Purge::Result Purge::purge()
         return Result::Failed;
     }
     engine.setErrorCode(0);
-    auto faxRT = std::make_unique<Table>(m_db, u"FAXRT"_s, u"FaxRT"_s);
+    auto faxRT = std::make_unique<Table>(m_db, u"FAXRT"_s, u"FaxRT"_s, m_tableOwner);
     try {
         faxRT->open();
         faxRT->selectTag(u"FAXID"_s);

@@ -7,6 +7,7 @@
 #include <functional>
 
 class Database;
+class QObject;
 class ListRefresh;
 class MessageBoxes;
 class Sound;
@@ -48,6 +49,10 @@ public:
     // tests that refuse a lock at one step, as another workstation would.
     void setBeforeWrite(std::function<void(const QString& alias)> hook) { m_beforeWrite = std::move(hook); }
 
+    // The object the run's two table objects belong to while it lasts: the
+    // list window's purge window. Without one they belong to nothing.
+    void setTableOwner(QObject* owner) { m_tableOwner = owner; }
+
     // The name of the page record of page n: at least three digits.
     static QString pageName(const QString& faxName, int page);
 
@@ -74,5 +79,6 @@ private:
     Sound& m_sound;
     PurgeUi& m_ui;
     std::function<void(const QString&)> m_beforeWrite;
+    QObject* m_tableOwner = nullptr;
     int m_purged = 0;
 };

@@ -2,17 +2,13 @@
 
 #include <QDialog>
 
-class QLabel;
-
-// The routing slip's progress window. The slip reports its progress in its
-// own status panel, so this window is built with the slip and never shown.
+// The purge's window object: made for one run of the purge and freed after
+// it, never shown. The purge's two table objects belong to it while the run
+// lasts (see Purge::setTableOwner).
 class TPrgForm : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit TPrgForm(QWidget* parent = nullptr);
-
-private:
-    QLabel* m_text = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "MessageBoxes.h"
 #include "NameList.h"
-#include "TPrgForm.h"
 #include "UpperCaseValidator.h"
 
 #include <QAction>
@@ -62,7 +61,6 @@ TTransForm::TTransForm(Database& db, const SystemSettings& settings, Dispatcher 
     setObjectName(u"TransForm"_s);
     setWindowTitle(u"Dorvex - Dispatch A Fax"_s);
     buildWindow();
-    m_prgForm = new TPrgForm(this);
 
     // Filling the lists.
     restoreLayout();

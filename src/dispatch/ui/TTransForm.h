@@ -19,7 +19,6 @@ class QPushButton;
 class QSplitter;
 class QTimer;
 class QToolBar;
-class TPrgForm;
 
 // The routing slip "Dorvex - Dispatch A Fax": the fax's own fields, the
 // notes, and the two available/selected pairs of groups and users. It
@@ -112,5 +111,4 @@ private:
     QListWidget* m_userIn = nullptr;
     QListWidget* m_userOut = nullptr;
     QTimer* m_timer1 = nullptr;
-    TPrgForm* m_prgForm = nullptr;
 };
