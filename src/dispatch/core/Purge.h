@@ -7,9 +7,9 @@
 #include <functional>
 
 class Database;
-class QObject;
 class ListRefresh;
 class MessageBoxes;
+class QObject;
 class Sound;
 class Table;
 
