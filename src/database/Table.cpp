@@ -533,14 +533,18 @@ bool Table::post()
         const QString& sql = m_sql.insert();
         const QVariantList values(m_cur.values.cbegin(), m_cur.values.cend());
         qint64 newRecno = 0;
-        m_db.lockedStatement(m_def->alias, 0, [&] {
+        const auto write = [&] {
             QSqlQuery& q = m_db.run(sql, values);
             if (q.next()) {
                 newRecno = q.value(0).toLongLong();
                 key = q.value(1);
             }
             q.finish();
-        });
+        };
+        if (m_sql.returningCommitsAlone())
+            m_db.lockedStatement(m_def->alias, 0, write);
+        else
+            m_db.lockedWrite(m_def->alias, 0, write);
         if (newRecno <= 0)
             m_db.engine().fail(u"%1: the new record was not stored"_s.arg(name()));
         m_cur.recno = newRecno;

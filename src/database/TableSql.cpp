@@ -16,7 +16,6 @@ void TableSql::setTag(const TagDef* tag)
     m_tag = tag;
     m_reads.clear();
     m_writes.clear();
-    m_keyWrites.clear();
     m_keyOf.clear();
 }
 
@@ -121,7 +120,12 @@ const QString& TableSql::select(const Shape& shape, const QVector<int>& fields)
 
 bool TableSql::updateReturnsKey(bool keyMoves) const
 {
-    return m_tag && (m_server || (keyMoves && m_db.journal() == Database::Journal::Wal));
+    return m_tag && (m_server || (keyMoves && returningCommitsAlone()));
+}
+
+bool TableSql::returningCommitsAlone() const
+{
+    return m_server || m_db.journal() == Database::Journal::Wal;
 }
 
 const QString& TableSql::keyOf()
@@ -162,7 +166,9 @@ const QString& TableSql::insert()
 const QString& TableSql::update(quint64 mask, bool keyMoves)
 {
     const bool returnsKey = updateReturnsKey(keyMoves);
-    QString& sql = (returnsKey ? m_keyWrites : m_writes)[mask];
+    // A mask always gives the same statement: whether it returns the key
+    // follows from the mask, the tag and the journal.
+    QString& sql = m_writes[mask];
     if (sql.isEmpty()) {
         QStringList sets;
         for (int i = 0; i < m_def.fields.size(); ++i) {

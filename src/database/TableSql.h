@@ -75,6 +75,11 @@ public:
     // wait for readers after the row was returned, out of sight, so the key
     // is read by keyOf in the update's transaction instead.
     bool updateReturnsKey(bool keyMoves) const;
+    // Whether a statement with RETURNING commits in its own step, so that a
+    // commit held up by a reader is reported by the statement itself: on the
+    // server and under SQLite's log (WAL). Under a rollback journal such a
+    // statement runs inside a transaction, whose COMMIT is checked.
+    bool returningCommitsAlone() const;
     // The key of one record (recno).
     const QString& keyOf();
     QString setDeletionMark() const;
@@ -90,6 +95,5 @@ private:
     QString m_table; // quoted
     QHash<int, QString> m_reads;
     QHash<quint64, QString> m_writes; // by the set of fields written; all ones: the insert
-    QHash<quint64, QString> m_keyWrites; // the same, returning the key
     QString m_keyOf;
 };

@@ -122,18 +122,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("pgHold");
         QTest::addColumn<QStringList>("sqliteHold");
-        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("operation"); // read, edit or append
         QTest::newRow("a post meets a lock on the table (server) or a reader (embedded commit)")
             << u"LOCK TABLE \"FAXMN\" IN SHARE ROW EXCLUSIVE MODE"_s
-            << QStringList{u"BEGIN"_s, u"SELECT * FROM \"FAXMN\""_s} << true;
+            << QStringList{u"BEGIN"_s, u"SELECT * FROM \"FAXMN\""_s} << u"edit"_s;
+        QTest::newRow("an append meets a lock on the table (server) or a reader (embedded commit)")
+            << u"LOCK TABLE \"FAXMN\" IN SHARE ROW EXCLUSIVE MODE"_s
+            << QStringList{u"BEGIN"_s, u"SELECT * FROM \"FAXMN\""_s} << u"append"_s;
         QTest::newRow("a read meets an exclusive lock") << u"LOCK TABLE \"FAXMN\" IN ACCESS EXCLUSIVE MODE"_s
-                                                        << QStringList{u"BEGIN EXCLUSIVE"_s} << false;
+                                                        << QStringList{u"BEGIN EXCLUSIVE"_s} << u"read"_s;
     }
     void lockTimeoutsEndInTheLockFailure()
     {
         QFETCH(QString, pgHold);
         QFETCH(QStringList, sqliteHold);
-        QFETCH(bool, write);
+        QFETCH(QString, operation);
+        const bool write = operation != u"read"_s;
         if (!TestDb::usePostgres()) {
             m_t->db().close();
             m_t->db().setFileSystemProbe([](const QString&) { return std::optional<qint64>(0x6969); });
@@ -153,8 +157,13 @@ private Q_SLOTS:
             t.close();
             t.open();
             t.goTo(1);
-            if (write) {
+            if (operation == u"edit"_s) {
                 t.edit();
+                t.field(u"SENDER"_s).setString(u"CHANGED"_s);
+                t.post();
+            } else if (operation == u"append"_s) {
+                t.append();
+                t.field(u"FAXID"_s).setInteger(3);
                 t.field(u"SENDER"_s).setString(u"CHANGED"_s);
                 t.post();
             }
@@ -177,6 +186,10 @@ private Q_SLOTS:
         QVERIFY(QSqlQuery(raw).exec(u"ROLLBACK"_s));
         operate();
         QCOMPARE(t.text(u"SENDER"_s), write ? u"CHANGED"_s : u"ORIGINAL"_s);
+        // The refused append stored nothing: the one after it is the only one.
+        QSqlQuery count(m_t->db().connection());
+        QVERIFY(count.exec(u"SELECT COUNT(*) FROM \"FAXMN\" WHERE \"FAXID\" = 3"_s) && count.next());
+        QCOMPARE(count.value(0).toInt(), operation == u"append"_s ? 1 : 0);
         raw.close();
     }
 
