@@ -158,7 +158,7 @@ void TFaxForm::UserBtnClick()
         return;
     setStatusText(u"Loading..."_s);
     m_flags.listBusy = true;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    letMessagesRun();
     try {
         // Save and Play change the colours in force and the options held
         // for the run directly; the list takes them below.
@@ -171,14 +171,20 @@ void TFaxForm::UserBtnClick()
     } catch (const DbError& e) {
         m_session->engine->setErrorCode(0);
         m_platform.boxes.error(e.message());
+    } catch (const std::exception& e) {
+        // Any other error ends the command too; the list must not stay busy.
+        m_session->engine->setErrorCode(0);
+        m_platform.boxes.error(QString::fromUtf8(e.what()));
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_flags.listBusy = false;
-    setStatusText(QString());
-    applyColours();
-    m_grid->viewport()->update();
-    QApplication::restoreOverrideCursor();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    {
+        BusyCursor cursor;
+        cursor.set(true);
+        m_flags.listBusy = false;
+        setStatusText(QString());
+        applyColours();
+        m_grid->viewport()->update();
+    }
+    letMessagesRun();
 }
 
 // ---- printing ----------------------------------------------------------------
