@@ -46,9 +46,14 @@ void LookupModel::setCapacity(int rows)
     if (m_rows.isEmpty()) {
         readWindowFrom(m_current);
     } else {
+        // A read that leaves the current record out makes its top row
+        // current: the record that was current is read again, at the top.
+        const qint64 current = m_current;
         readWindowFrom(m_rows.first().recno);
-        if (currentRow() < 0)
-            readWindowFrom(m_current);
+        if (current > 0 && m_current != current) {
+            m_current = current;
+            readWindowFrom(current);
+        }
     }
     Q_EMIT currentRowChanged(currentRow());
 }

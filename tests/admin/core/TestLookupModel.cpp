@@ -128,6 +128,37 @@ private Q_SLOTS:
         QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), u"User Name"_s);
     }
 
+    // The dialog fits the window to its grid once shown: a current record
+    // the smaller window would leave out stays current, shown at the top
+    // (or the window filled from above near the end).
+    void capacityChangeKeepsTheCurrentRecord_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<QStringList>("window");
+        QTest::newRow("shown in the smaller window") << u"U20"_s << 5 << logins(18, 5);
+        QTest::newRow("below the smaller window, in the middle") << u"U24"_s << 5 << logins(24, 5);
+        QTest::newRow("below the smaller window, the last") << u"U29"_s << 5 << logins(25, 5);
+        QTest::newRow("a larger window") << u"U29"_s << 15 << logins(15, 15);
+    }
+    void capacityChangeKeepsTheCurrentRecord()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, capacity);
+        QFETCH(QStringList, window);
+        Table cursor(m_t->db(), u"FAXEE"_s);
+        cursor.open();
+        cursor.selectTag(u"SHORTN"_s);
+        LookupModel m(cursor, {u"SHORTN"_s, u"User Name"_s, 15, true});
+        m.setCapacity(12);
+        m.start(m_recnos.value(start));
+        QCOMPARE(texts(m), logins(18, 12));
+        m.setCapacity(capacity);
+        QCOMPARE(texts(m), window);
+        QCOMPARE(m.currentText(), start);
+        QCOMPARE(m.data(m.index(m.currentRow(), 0)).toString(), start);
+    }
+
     void movesScrollTheWindow()
     {
         Table cursor(m_t->db(), u"FAXEE"_s);
