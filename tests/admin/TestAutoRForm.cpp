@@ -303,13 +303,16 @@ private Q_SLOTS:
     void findCancelled()
     {
         auto f = makeForm();
+        bool opened = false;
         QTimer::singleShot(0, this, [&] {
             if (auto* dlg = qobject_cast<TLookupDlg*>(QApplication::activeModalWidget())) {
+                opened = true;
                 QTest::keyClick(dlg->findChild<QLineEdit*>(u"SearchEdit"_s), Qt::Key_Down);
                 QTest::mouseClick(dlg->findChild<QPushButton*>(u"CancelBtn"_s), Qt::LeftButton);
             }
         });
         action(f.get(), u"FindBtn"_s)->trigger();
+        QVERIFY(opened);
         QCOMPARE(child<QLineEdit>(f.get(), u"RemoteIDEdit"_s)->text(), u"ACME FAX"_s);
     }
 

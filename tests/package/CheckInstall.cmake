@@ -63,10 +63,10 @@ endif()
 # The desktop entry names the installed program and icon.
 file(READ ${prefix}/share/applications/dorvex.desktop entry)
 string(REGEX MATCH "\nExec=([^ \n]+)" m "${entry}")
-check("the desktop entry starts \"${CMAKE_MATCH_1}\", not an installed program" EXISTS ${prefix}/bin/${CMAKE_MATCH_1})
+check("the desktop entry starts \"${CMAKE_MATCH_1}\", not an installed program" m AND EXISTS ${prefix}/bin/${CMAKE_MATCH_1})
 string(REGEX MATCH "\nIcon=([^\n]+)" m "${entry}")
 check("the desktop entry's icon \"${CMAKE_MATCH_1}\" is not installed"
-      EXISTS ${prefix}/share/icons/hicolor/scalable/apps/${CMAKE_MATCH_1}.svg)
+      m AND EXISTS ${prefix}/share/icons/hicolor/scalable/apps/${CMAKE_MATCH_1}.svg)
 # The unit starts the program where the package puts it.
 file(READ ${prefix}/lib/systemd/system/dorvexdb-intake@.service unit)
 string(FIND "${unit}" "ExecStart=/usr/bin/dorvexdb intake" at)
