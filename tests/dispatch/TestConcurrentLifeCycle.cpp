@@ -51,16 +51,23 @@ private:
             runners << p;
         }
         QStringList printed;
+        QString failed;
         for (QProcess* p : std::as_const(runners)) {
+            // After a failure the others are stopped: they must not go on
+            // writing into the next test's database.
+            if (!failed.isEmpty())
+                p->kill();
             const bool finished = p->waitForFinished(120000);
             const QString err = QString::fromUtf8(p->readAllStandardError());
             printed << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
             const bool ok = finished && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
             delete p;
-            if (!ok) {
-                QTest::qFail(qPrintable(u"runner failed: "_s + err), __FILE__, __LINE__);
-                return {};
-            }
+            if (!ok && failed.isEmpty())
+                failed = u"runner failed: "_s + err;
+        }
+        if (!failed.isEmpty()) {
+            QTest::qFail(qPrintable(failed), __FILE__, __LINE__);
+            return {};
         }
         return printed;
     }
@@ -114,27 +121,19 @@ private Q_SLOTS:
         for (int round = 1; round <= 20; ++round) {
             const qint64 faxId = 1000 + round;
             m_data->addFax(faxId, u"A"_s, 1);
-            const QString start = QString::number(QDateTime::currentMSecsSinceEpoch() + 400);
-            QList<QProcess*> runners;
-            for (const QString& login : {u"W1"_s, u"W2"_s}) {
-                auto* p = new QProcess(this);
-                p->start(QStringLiteral(DORVEX_LIFECYCLE_RUNNER),
-                         runnerArgs(u"dispatch"_s) << start << login << QString::number(faxId) << u"ALL"_s);
-                runners << p;
-            }
+            const QStringList printed =
+                together({runnerArgs(u"dispatch"_s) << u"W1"_s << QString::number(faxId) << u"ALL"_s,
+                          runnerArgs(u"dispatch"_s) << u"W2"_s << QString::number(faxId) << u"ALL"_s});
+            QCOMPARE(printed.size(), 2);
             int newCopies = 0;
             int earlier = 0;
-            for (QProcess* p : std::as_const(runners)) {
-                QVERIFY(p->waitForFinished(60000));
-                const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
-                QVERIFY2(p->exitCode() == 0, qPrintable(QString::fromUtf8(p->readAllStandardError())));
+            for (const QString& out : printed) {
                 const QStringList f = out.split(u' ');
                 QCOMPARE(f.size(), 4);
                 QCOMPARE(f[0], u"Completed"_s);
                 QCOMPARE(f[3], u"0"_s); // no error box
                 newCopies += f[1].toInt();
                 earlier += f[2].toInt();
-                delete p;
             }
             QStringList holders = m_data->holders(faxId);
             QStringList expected;
