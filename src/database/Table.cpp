@@ -209,8 +209,7 @@ Table::Table(Database& db, const QString& alias, QString objectName, QObject* pa
       m_raw(db, *m_def, m_sql, m_rawFields, m_lazyFields, TableSql::Columns::Direct)
 {
     setObjectName(objectName.isEmpty() ? alias : objectName);
-    for (int i = 0; i < m_def->fields.size(); ++i)
-        (m_def->fields[i].isLazy() ? m_lazyFields : m_eagerFields).append(i);
+    readEveryField();
     m_modified.resize(m_def->fields.size());
 }
 

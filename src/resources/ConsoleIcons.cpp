@@ -16,10 +16,8 @@ QString iconPath(const QString& name)
     return u":/icons/%1.svg"_s.arg(name);
 }
 
-// Draws the named drawing over the whole of target; a drawing that cannot be
-// read leaves the image as it was, and says so once on the log.
-// The drawing of that name, read once for as many paintings as wanted; an
-// unreadable one is said once and paints nothing.
+// Reads the named drawing into renderer; one that cannot be read is said on
+// the log and paints nothing.
 void readSvg(QSvgRenderer& renderer, const QString& name)
 {
     if (!renderer.load(iconPath(name)))
@@ -202,21 +200,20 @@ QList<QIcon> ConsoleIcons::trayFrames()
 
 QIcon ConsoleIcons::button(Button b)
 {
-    static QHash<int, QIcon> cache;
-    const int key = int(b);
-    auto found = cache.constFind(key);
-    if (found != cache.constEnd())
-        return *found;
-    const QIcon icon = drawing(buttonName(b));
-    cache.insert(key, icon);
-    return icon;
+    return drawing(buttonName(b));
 }
 
 QIcon ConsoleIcons::drawing(const QString& name)
 {
-    if (!QFile::exists(iconPath(name)))
-        return {};
-    return svgIcon(name, {kButtonSize, kButtonSize * 2});
+    // Each viewer window asks for its twenty buttons again: a drawing is
+    // rendered once for the run.
+    static QHash<QString, QIcon> cache;
+    auto found = cache.constFind(name);
+    if (found != cache.constEnd())
+        return *found;
+    const QIcon icon = QFile::exists(iconPath(name)) ? svgIcon(name, {kButtonSize, kButtonSize * 2}) : QIcon();
+    cache.insert(name, icon);
+    return icon;
 }
 
 QIcon ConsoleIcons::themed(const QString& themeIconName, const QString& name)

@@ -22,25 +22,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Answers the colour dialog from a queue; an empty queue cancels.
-class FakeColours : public ColourDialog
-{
-public:
-    QList<QColor> answers;
-    QList<QColor> presets;
-    std::optional<QColor> chooseColour(const QColor& initial) override
-    {
-        presets.append(initial);
-        if (answers.isEmpty())
-            return std::nullopt;
-        return answers.takeFirst();
-    }
-};
-
-} // namespace
-
 // The configuration dialog as a user meets it, once per engine: its tabs,
 // controls, texts, hints and help topics, and what clicks and keys do.
 class TestCfgForm : public QObject
@@ -50,7 +31,7 @@ class TestCfgForm : public QObject
 private:
     std::unique_ptr<TestDb> m_t;
     FakeMessageBoxes m_boxes;
-    FakeColours m_colours;
+    FakeColourDialog m_colours;
     FakeHelp m_help;
     const ScrambleKey m_key;
 
@@ -119,7 +100,7 @@ private Q_SLOTS:
         m_t = std::make_unique<TestDb>();
         m_t->create();
         m_boxes = FakeMessageBoxes();
-        m_colours = FakeColours();
+        m_colours = FakeColourDialog();
         m_help = FakeHelp();
     }
     void cleanup() { m_t.reset(); }

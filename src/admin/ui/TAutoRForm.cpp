@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBar>
-#include <QValidator>
 
 using namespace Qt::StringLiterals;
 

@@ -44,7 +44,6 @@ QAction* TEEForm::tool(const QString& name, const QString& text, const QString& 
     QAction* a = m_toolbar->addAction(text);
     a->setObjectName(name);
     a->setToolTip(hint);
-    m_actions.insert(name, a);
     return a;
 }
 
@@ -91,7 +90,7 @@ void TEEForm::buildWindow()
     m_status->addItems({PersonnelEditor::inOfficeText(), PersonnelEditor::outOfOfficeText()});
     m_status->setToolTip(u"Is User In Or Out Of Office?"_s);
     m_status->setGeometry(10, 136, 134, 22);
-    m_local = label(u"LocalLabel"_s, PersonnelEditor::localText(), 150, 130, 322);
+    label(u"LocalLabel"_s, PersonnelEditor::localText(), 150, 130, 322);
     m_email = label(u"Email"_s, PersonnelEditor::emailText(), 150, 148, 322);
     m_email->hide();
 

@@ -3,7 +3,6 @@
 #include "PersonnelEditor.h"
 
 #include <QDialog>
-#include <QHash>
 
 class Help;
 class QAction;
@@ -51,12 +50,10 @@ private:
 
     PersonnelEditor m_editor;
     Help* m_help;
-    QHash<QString, QAction*> m_actions;
     QToolBar* m_toolbar = nullptr;
     QGroupBox* m_box = nullptr;
     QLabel* m_login = nullptr;
     QLineEdit* m_remote = nullptr;
     QComboBox* m_status = nullptr;
-    QLabel* m_local = nullptr;
     QLabel* m_email = nullptr;
 };

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;

@@ -10,7 +10,8 @@ class QPushButton;
 
 // The password dialog "Password Dialog": made once for the run and shown
 // by the configuration gate each time a master password guards the
-// configuration. The caller reads the typed text from the edit.
+// configuration. askPassword() shows it and returns the text typed, or
+// nothing when cancelled.
 class TPasswordDlg : public QDialog, public PasswordPrompt
 {
     Q_OBJECT

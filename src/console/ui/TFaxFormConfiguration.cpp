@@ -12,7 +12,6 @@
 #include "TPasswordDlg.h"
 
 #include <QApplication>
-#include <QLabel>
 
 #include <memory>
 

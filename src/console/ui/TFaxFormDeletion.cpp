@@ -17,16 +17,11 @@
 #include "ViewerSession.h"
 
 #include <QAction>
-#include <QApplication>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 using Button = ConsoleIcons::Button;
-
-namespace {
-
-} // namespace
 
 void TFaxForm::DeleteBtnClick()
 {

@@ -7,10 +7,8 @@
 #include "Sound.h"
 #include "Table.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QSet>
-#include <QTime>
 
 #include <algorithm>
 

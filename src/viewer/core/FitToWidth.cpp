@@ -46,11 +46,22 @@ int tenths(QSize bitmap)
     return int(permille / 100);
 }
 
-QSize fittedSize(QSize bitmap, int clientWidth)
+namespace {
+
+// clientWidth wide and clientWidth * tenths / 10 high; empty without a width
+// on either side.
+QSize sizeAt(QSize bitmap, int clientWidth, int tenths)
 {
     if (bitmap.width() <= 0 || clientWidth <= 0)
         return {};
-    return QSize(clientWidth, int(qint64(clientWidth) * tenths(bitmap) / 10));
+    return QSize(clientWidth, int(qint64(clientWidth) * tenths / 10));
+}
+
+} // namespace
+
+QSize fittedSize(QSize bitmap, int clientWidth)
+{
+    return sizeAt(bitmap, clientWidth, tenths(bitmap));
 }
 
 QImage fit(const QImage& bitmap, int clientWidth)
@@ -60,10 +71,8 @@ QImage fit(const QImage& bitmap, int clientWidth)
 
 QImage fit(const QImage& bitmap, int clientWidth, int tenths)
 {
-    if (bitmap.isNull() || bitmap.width() <= 0 || clientWidth <= 0)
-        return {};
-    const QSize size(clientWidth, int(qint64(clientWidth) * tenths / 10));
-    if (size.isEmpty())
+    const QSize size = sizeAt(bitmap.size(), clientWidth, tenths);
+    if (bitmap.isNull() || size.isEmpty())
         return {};
     // Smooth scaling keeps the thin strokes of a fax page readable when it
     // shrinks; a stretched copy of a 1-bit page is grey at its edges.
