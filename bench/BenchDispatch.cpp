@@ -537,6 +537,11 @@ int main(int argc, char** argv)
     const qint64 faxes = parser.value(faxesOption).toLongLong();
     const bool pg = parser.value(engineOption) == u"pg"_s;
     const int runs = qMax(1, parser.value(runsOption).toInt());
+    const QString only = parser.value(onlyOption);
+    if (!only.isEmpty() && only != u"dispatch"_s && only != u"mark"_s && only != u"purge"_s) {
+        out << "--only: dispatch, mark or purge, not " << only << "\n";
+        return 1;
+    }
     if (pg && parser.value(serverOption).isEmpty()) {
         out << "pg: no server given (--server or DORVEX_TEST_PGSERVER)\n";
         return 1;
@@ -564,7 +569,6 @@ int main(int argc, char** argv)
             << QString(u"ours"_s).rightJustified(13) << QString(u"hand SQL"_s).rightJustified(13)
             << QString(u"ratio"_s).rightJustified(10)
             << QString(u"stmts"_s).rightJustified(9) << QString(u"by hand"_s).rightJustified(9) << "\n";
-        const QString only = parser.value(onlyOption);
         if (only.isEmpty() || only == u"dispatch"_s)
             bench.dispatch();
         if (only.isEmpty() || only == u"mark"_s)

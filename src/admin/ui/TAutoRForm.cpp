@@ -45,7 +45,7 @@ TAutoRForm::TAutoRForm(Database& db, MessageBoxes& boxes, Sound& sound, Help* he
     m_type->addItems(m_editor.types());
     m_groupsBox->setEnabled(m_editor.groupsEnabled());
     m_usersBox->setEnabled(m_editor.usersEnabled());
-    showRecord();
+    // The record once more, now that the fax types are on offer.
     showState();
 }
 
