@@ -470,10 +470,10 @@ void Database::fail(const QSqlQuery& q, const QString& what)
 {
     if (isLockTimeout(q))
         m_engine.fail(lockFailedMessage(), DbError::LockFailed);
-    QString text = q.lastError().text();
-    if (text.trimmed().isEmpty())
+    QString text = q.lastError().text().trimmed();
+    if (text.isEmpty())
         text = u"Database error"_s;
-    m_engine.fail(text + u"\n"_s + what, noteBreak(q) ? DbError::Connect : DbError::General);
+    m_engine.fail(text, noteBreak(q) ? DbError::Connect : DbError::General, what);
 }
 
 bool Database::tableExists(const QString& table)
@@ -544,6 +544,8 @@ bool Database::tryRowLock(const QString& table, qint64 recno)
 void Database::rollback()
 {
     m_txDepth = 0;
+    // Rows read ahead inside the transaction may hold what it wrote.
+    ++m_writeGeneration;
     if (isBroken())
         return; // the server ended the transaction with the connection
     QSqlQuery q(connection());
@@ -557,6 +559,7 @@ void Database::runLocked(const QString& table, qint64 recno, const std::function
     if (m_readOnly)
         m_engine.fail(readOnlyMessage());
     ++m_writeGeneration;
+    const int pendingError = m_engine.errorCode();
     for (int attempt = 1;; ++attempt) {
         if (!tryLock(table, recno)) {
             if (attempt >= LockAttempts)
@@ -585,6 +588,8 @@ void Database::runLocked(const QString& table, qint64 recno, const std::function
             rollback();
             if (e.code() != DbError::LockFailed || !repeatable || attempt >= LockAttempts)
                 throw;
+            // A refused attempt that is made again is no pending error.
+            m_engine.setErrorCode(pendingError);
         } catch (...) {
             rollback();
             throw;
@@ -609,6 +614,33 @@ void Database::lockedStatement(const QString& table, qint64 recno, const std::fu
     }
     // A lock timeout is tried again by run(), then reported as the refused lock.
     body();
+}
+
+std::optional<QVariantList> Database::lockRecord(const QString& table, qint64 recno, const QStringList& fields)
+{
+    if (m_txDepth == 0)
+        m_engine.fail(u"%1: a record is locked only inside a transaction"_s.arg(table));
+    if (m_refuseLocks > 0) {
+        --m_refuseLocks;
+        m_engine.fail(lockFailedMessage(), DbError::LockFailed);
+    }
+    QStringList columns;
+    for (const QString& f : fields)
+        columns << quote(f);
+    // The embedded engine's transaction holds the database already; the
+    // server locks the row, waiting for it as a post waits, and the read
+    // after the wait sees what the other writer committed.
+    const QString sql = u"SELECT %1 FROM %2 WHERE \"RECNO_\" = ? AND \"DELMARK_\" = 0%3"_s.arg(
+        columns.join(u", "_s), quote(table), isPostgres() ? u" FOR UPDATE"_s : QString());
+    QSqlQuery& q = run(sql, {recno});
+    std::optional<QVariantList> values;
+    if (q.next()) {
+        values.emplace();
+        for (int i = 0; i < fields.size(); ++i)
+            values->append(q.value(i));
+    }
+    q.finish();
+    return values;
 }
 
 void Database::transaction(const std::function<void()>& body, bool repeatable)

@@ -132,9 +132,22 @@ public:
     // Runs body as one transaction; lockedWrite() calls inside it join it
     // (taking their row locks), so that several records are written all or
     // nothing. The embedded engine takes its database lock at the start. A
-    // lock timeout inside rolls it all back; a repeatable body then runs
-    // again, within LockAttempts, and any other ends in the lock failure.
-    void transaction(const std::function<void()>& body, bool repeatable = false);
+    // lock timeout inside rolls it all back and the body runs again, as a
+    // refused post is tried again, within LockAttempts; then the lock
+    // failure is thrown. So the body must start from what it reads, leaving
+    // no edit of a table object pending when it throws. A body that has its
+    // own answer to a refused lock asks for no repeat (repeatable false):
+    // the first refusal then ends the transaction with the lock failure.
+    void transaction(const std::function<void()>& body, bool repeatable = true);
+
+    // Inside a transaction: takes the write lock of one record (its row on
+    // the server; the embedded engine's transaction holds the database) and
+    // reads fields of it under that lock, as stored, so that what the caller
+    // decides from them still holds when the transaction commits. Nothing
+    // when the record is gone or carries the deletion mark. A refused lock
+    // throws the lock failure, which a repeatable transaction takes as a
+    // refused attempt.
+    std::optional<QVariantList> lockRecord(const QString& table, qint64 recno, const QStringList& fields);
 
     // Test seam: the next n lock attempts are refused as if held elsewhere.
     void refuseNextLocks(int n) { m_refuseLocks = n; }

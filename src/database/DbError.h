@@ -16,23 +16,43 @@ public:
         EngineStart = -10,
         Connect = -20,
         LockFailed = -50,
+        // A guarded write found the record it depends on changed (see
+        // RowGuard): nothing was written.
+        GuardFailed = -60,
         FieldNotFound = -210,
         NotEditing = -220,
         NoTable = -70,
         TagNotFound = -330,
     };
 
-    explicit DbError(QString message, Code code = General)
-        : m_message(std::move(message)), m_code(code), m_utf8(m_message.toUtf8())
+    explicit DbError(QString message, Code code = General, QString statement = {})
+        : m_message(std::move(message)), m_code(code), m_statement(std::move(statement)),
+          m_utf8(m_message.toUtf8())
     {
     }
 
+    // What the user is told: the engine's (or our own) words, never SQL.
     const QString& message() const { return m_message; }
     Code code() const { return m_code; }
+    // The statement that failed, for a log; empty when none did.
+    const QString& statement() const { return m_statement; }
+    // One line for a log: the message, its line breaks joined, and the
+    // statement.
+    QString logText() const
+    {
+        QString line = m_message;
+        line.replace(QStringLiteral("\r\n"), QStringLiteral("; "));
+        line.replace(QLatin1Char('\n'), QStringLiteral("; "));
+        line.replace(QLatin1Char('\r'), QStringLiteral("; "));
+        if (!m_statement.isEmpty())
+            line += QStringLiteral(" [statement: ") + QString(m_statement).simplified() + QLatin1Char(']');
+        return line;
+    }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_message;
     Code m_code;
+    QString m_statement;
     QByteArray m_utf8;
 };

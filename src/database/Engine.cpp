@@ -204,8 +204,8 @@ void Engine::start()
     m_started = true;
 }
 
-void Engine::fail(const QString& message, DbError::Code code)
+void Engine::fail(const QString& message, DbError::Code code, const QString& statement)
 {
     m_errorCode = code;
-    throw DbError(message, code);
+    throw DbError(message, code, statement);
 }

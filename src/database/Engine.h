@@ -54,7 +54,8 @@ public:
     void setErrorCode(int code) { m_errorCode = code; }
 
     // Records the failure as the pending error and throws it.
-    [[noreturn]] void fail(const QString& message, DbError::Code code = DbError::General);
+    [[noreturn]] void fail(const QString& message, DbError::Code code = DbError::General,
+                           const QString& statement = {});
 
 private:
     void parseServerId();

@@ -529,8 +529,10 @@ bool Table::post()
     // out of the tag keeps the place it had.
     QVariant key;
     if (m_state == State::Insert) {
-        const QString& sql = m_sql.insert();
-        const QVariantList values(m_cur.values.cbegin(), m_cur.values.cend());
+        const QString& sql = m_guard ? m_sql.guardedInsert(*m_guard) : m_sql.insert();
+        QVariantList values(m_cur.values.cbegin(), m_cur.values.cend());
+        if (m_guard)
+            values << m_guard->recno << m_guard->refused;
         qint64 newRecno = 0;
         const auto write = [&] {
             QSqlQuery& q = m_db.run(sql, values);
@@ -544,6 +546,8 @@ bool Table::post()
             m_db.lockedStatement(m_def->alias, 0, write);
         else
             m_db.lockedWrite(m_def->alias, 0, write);
+        if (newRecno <= 0 && m_guard)
+            m_db.engine().fail(m_guard->message, DbError::GuardFailed);
         if (newRecno <= 0)
             m_db.engine().fail(u"%1: the new record was not stored"_s.arg(name()));
         m_cur.recno = newRecno;

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class Table;
 
@@ -131,6 +132,10 @@ public:
     QString text(const QString& name) { return field(name).asString(); }
 
     void setBeforePost(std::function<bool(Table&)> step) { m_beforePost = std::move(step); }
+    // Appends are stored only while the guard holds (see RowGuard); a post
+    // that finds it broken throws its message with DbError::GuardFailed and
+    // leaves the table in its append state. Nothing: appends as usual.
+    void setAppendGuard(std::optional<RowGuard> guard) { m_guard = std::move(guard); }
 
     void disableControls();
     void enableControls();
@@ -183,4 +188,5 @@ private:
     bool m_scoped = false;
     int m_disabled = 0;
     std::function<bool(Table&)> m_beforePost;
+    std::optional<RowGuard> m_guard;
 };

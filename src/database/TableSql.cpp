@@ -163,6 +163,25 @@ const QString& TableSql::insert()
     return sql;
 }
 
+const QString& TableSql::guardedInsert(const RowGuard& guard)
+{
+    QString& sql = m_guardedInserts[guard.table + u'.' + guard.field];
+    if (sql.isEmpty()) {
+        QStringList cols;
+        QStringList marks;
+        for (const FieldDef& f : m_def.fields) {
+            cols << m_db.quote(f.name);
+            marks << u"?"_s;
+        }
+        // The server types the selected values by the columns they go to.
+        sql = u"INSERT INTO %1 (%2) SELECT %3 WHERE EXISTS (SELECT 1 FROM %4 WHERE \"RECNO_\" = ? AND "
+              "\"DELMARK_\" = 0 AND %5 <> ?%6) RETURNING \"RECNO_\", %7"_s.arg(
+                  m_table, cols.join(u", "_s), marks.join(u", "_s), m_db.quote(guard.table),
+                  m_db.quote(guard.field), m_server ? u" FOR SHARE"_s : QString(), keyColumn());
+    }
+    return sql;
+}
+
 const QString& TableSql::update(quint64 mask, bool keyMoves)
 {
     const bool returnsKey = updateReturnsKey(keyMoves);

@@ -8,6 +8,20 @@
 
 class Database;
 
+// A condition on another record under which an append is stored: that
+// record (recno in table) exists without the deletion mark and its field
+// does not hold the refused value. The insert checks it in the same
+// statement, the server holding a share lock on the record meanwhile, so no
+// writer changes the record between the check and the new record.
+struct RowGuard
+{
+    QString table;
+    qint64 recno = 0;
+    QString field;
+    QString refused;
+    QString message; // the failure when the condition does not hold
+};
+
 // The statements of one table object, built as text once per shape and kept
 // until the tag or the columns read change. A read returns the record
 // number (negated for a record with the deletion mark) and the key (a text
@@ -65,6 +79,10 @@ public:
     // Every field, in the order of the definition; returns the new record
     // number and its key.
     const QString& insert();
+    // The same insert, stored only while the guard holds: it returns no row
+    // when it does not. The field values are bound first, then the guard's
+    // record number and refused value.
+    const QString& guardedInsert(const RowGuard& guard);
     // The fields whose bits are set in mask, then the record number; it
     // returns the record's key where updateReturnsKey says.
     const QString& update(quint64 mask, bool keyMoves);
@@ -95,5 +113,6 @@ private:
     QString m_table; // quoted
     QHash<int, QString> m_reads;
     QHash<quint64, QString> m_writes; // by the set of fields written; all ones: the insert
+    QHash<QString, QString> m_guardedInserts; // by the guard's table and field
     QString m_keyOf;
 };

@@ -364,9 +364,9 @@ private Q_SLOTS:
                  (MarkDeleted::forcedNote() + MarkDeleted::forcedNote()).trimmed());
     }
 
-    // Another workstation holds the lock of fax 4's first copy: the copy is
-    // passed over without a word, the rest is marked.
-    void markingPassesOverACopyItCannotPost()
+    // Another workstation holds a lock fax 4's marking needs at every
+    // attempt: the fax is passed over without a word, left whole as it was.
+    void markingPassesOverAFaxItCannotLock()
     {
         auto form = m_f.makeForm();
         QVERIFY(form->started());
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(m_f.boxes.texts(MessageBoxes::Kind::Confirmation),
                  QStringList{MarkDeleted::confirmOneText(4)});
         QCOMPARE(m_f.boxes.calls.size(), 1);
-        QCOMPARE(statuses(), u"AABCCC"_s);
+        QCOMPARE(statuses(), u"AABBCC"_s);
         QCOMPARE(copies(4), (QList<Copy>{{u"ANN"_s, u"ann"_s, u"A"_s, QDate()},
                                          {u"BOB"_s, u"bob"_s, u"C"_s, m_lastWeek}}));
         QCOMPARE(form->session()->engine->errorCode(), 0);

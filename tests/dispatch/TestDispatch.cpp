@@ -141,6 +141,7 @@ private Q_SLOTS:
         QTest::newRow("new") << u"A"_s << u" New Fax.  Please complete this Routing Slip."_s << qint64(11);
         QTest::newRow("dispatched") << u"B"_s << u" Previously Dispatched Fax"_s << qint64(21);
         QTest::newRow("deleted") << u"C"_s << u" Fax is Marked for Deletion"_s << qint64(31);
+        QTest::newRow("purged") << u"D"_s << u" Fax has been Purged"_s << qint64(31);
     }
     void statusPanel()
     {
@@ -419,11 +420,12 @@ private Q_SLOTS:
             << u". . . Routing Fax to BOBBY . . ."_s << u"Dispatch: Error appending to FaxRT. Aborting."_s
             << u"B"_s << QStringList{u"ANN:A"_s, u"BOB:A"_s} << 2
             << QStringList{u"bobby@example.com"_s, u"carol@example.com"_s};
-        // BOBBY's copy stays and his job is lost: the retry counts him as
-        // served.
-        QTest::newRow("e-mail job") << u". . . Now E-Mailing Fax to BOBBY . . ."_s << QString() << u"B"_s
-                                    << QStringList{u"ANN:A"_s, u"BOB:A"_s, u"BOBBY:A"_s} << 3
-                                    << QStringList{u"carol@example.com"_s};
+        // BOBBY is out of the office: his copy and his job are stored
+        // together or not at all, so the retry serves him with both.
+        QTest::newRow("copy and e-mail job") << u". . . Now E-Mailing Fax to BOBBY . . ."_s
+                                             << u"Dispatch: Error appending to FaxRT. Aborting."_s << u"B"_s
+                                             << QStringList{u"ANN:A"_s, u"BOB:A"_s} << 2
+                                             << QStringList{u"bobby@example.com"_s, u"carol@example.com"_s};
     }
     void lockRefused()
     {

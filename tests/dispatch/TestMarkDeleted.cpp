@@ -231,41 +231,54 @@ private Q_SLOTS:
         QVERIFY(!followed);
     }
 
-    // A post refused (another workstation holds the lock) is passed over
-    // without a message; the run goes on with the next record and fax.
+    // A lock refused (another workstation holds it) at one step of a fax:
+    // the fax is tried again whole; when every attempt is refused it is
+    // passed over without a message, untouched, and the run goes on with the
+    // next fax.
     void postRefused_data()
     {
         QTest::addColumn<QList<qint64>>("faxIds");
-        QTest::addColumn<int>("atPump");            // refuse the post after this message pump; 0: none
+        QTest::addColumn<int>("atPump");            // refuse after this message pump; 0: none
         QTest::addColumn<qint64>("faxPostRefused"); // this fax's record is refused; 0: none
-        QTest::addColumn<QStringList>("holders");   // of the first fax
-        QTest::addColumn<QStringList>("statuses");  // of the faxes
-        QTest::newRow("second copy") << QList<qint64>{20} << 3 << qint64(0)
-                                     << QStringList{u"ANN:C"_s, u"BOB:B"_s, u"CAROL:C"_s}
-                                     << QStringList{u"C"_s};
-        QTest::newRow("forced-deletion record")
-            << QList<qint64>{10} << 1 << qint64(0) << QStringList{} << QStringList{u"C"_s};
-        QTest::newRow("fax record, the next fax still marked")
-            << QList<qint64>{20, 30} << 0 << qint64(20) << QStringList{u"ANN:C"_s, u"BOB:C"_s, u"CAROL:C"_s}
-            << QStringList{u"B"_s, u"C"_s};
-        QTest::newRow("forced-deletion record and fax record")
-            << QList<qint64>{10} << 1 << qint64(10) << QStringList{} << QStringList{u"A"_s};
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<QStringList>("holders");  // of the first fax
+        QTest::addColumn<QStringList>("statuses"); // of the faxes
+        const QStringList untouched{u"ANN:A"_s, u"BOB:B"_s, u"CAROL:C"_s};
+        const QStringList marked{u"ANN:C"_s, u"BOB:C"_s, u"CAROL:C"_s};
+        const int every = Database::LockAttempts;
+        QTest::newRow("second copy, every attempt") << QList<qint64>{20} << 3 << qint64(0) << every << untouched
+                                                    << QStringList{u"B"_s};
+        QTest::newRow("second copy, once") << QList<qint64>{20} << 3 << qint64(0) << 1 << marked
+                                           << QStringList{u"C"_s};
+        QTest::newRow("fax without copies, every attempt")
+            << QList<qint64>{10} << 1 << qint64(0) << every << QStringList{} << QStringList{u"A"_s};
+        // The forced-deletion record is not lost to a lock that is let go.
+        QTest::newRow("fax without copies, once")
+            << QList<qint64>{10} << 1 << qint64(0) << 1 << QStringList{u"DISPATCH1:C"_s} << QStringList{u"C"_s};
+        QTest::newRow("fax record, every attempt, the next fax still marked")
+            << QList<qint64>{20, 30} << 0 << qint64(20) << every << untouched << QStringList{u"B"_s, u"C"_s};
+        QTest::newRow("fax record, once") << QList<qint64>{20, 30} << 0 << qint64(20) << 1 << marked
+                                          << QStringList{u"C"_s, u"C"_s};
     }
     void postRefused()
     {
         QFETCH(QList<qint64>, faxIds);
         QFETCH(int, atPump);
         QFETCH(qint64, faxPostRefused);
+        QFETCH(int, refusals);
         QFETCH(QStringList, holders);
         QFETCH(QStringList, statuses);
         int pumps = 0;
         m_ui.onProcess = [&] {
             if (++pumps == atPump)
-                m_t->db().refuseNextLocks(Database::LockAttempts);
+                m_t->db().refuseNextLocks(refusals);
         };
+        bool refused = false;
         m_list->setBeforePost([&](Table& t) {
-            if (t.field(u"FAXID"_s).asInteger() == faxPostRefused)
-                m_t->db().refuseNextLocks(Database::LockAttempts);
+            if (t.field(u"FAXID"_s).asInteger() == faxPostRefused && !refused) {
+                refused = true;
+                m_t->db().refuseNextLocks(refusals);
+            }
             return true;
         });
         QList<qint64> selection;
@@ -281,6 +294,9 @@ private Q_SLOTS:
         QCOMPARE(after, statuses);
         if (faxIds.size() > 1)
             QCOMPARE(m_data->holders(faxIds[1]), QStringList{u"DISPATCH1:C"_s});
+        // The note is appended once, whatever the attempts.
+        if (statuses.first() == u"C"_s)
+            QCOMPARE(m_data->fax(faxIds.first()).value(u"NOTES"_s).trimmed(), MarkDeleted::forcedNote().trimmed());
         QVERIFY(!m_flags.listBusy);
         QCOMPARE(m_t->engine().errorCode(), 0);
     }

@@ -243,38 +243,44 @@ private Q_SLOTS:
         checkCleanUp();
     }
 
-    // A lock refused inside the loop ends the purge with the error; what was
-    // done stays, and the next purge finishes the fax in progress.
-    void brokenOffThenFinished_data()
+    // A lock refused at any write of a fax starts that fax afresh; refused at
+    // every attempt it ends the purge with the error, the fax left whole as
+    // it was, and the next purge purges it.
+    void lockRefusedAtAWrite_data()
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<int>("write"); // the n-th write to that table is refused
-        QTest::addColumn<QStringList>("copiesOf20");
-        QTest::addColumn<QStringList>("pagesOf20");
-        QTest::newRow("second copy") << u"FAXRT"_s << 2 << QStringList{u"D"_s, u"C"_s}
-                                     << QStringList{u"FX20.001:0:image"_s, u"FX20.002:0:image"_s,
-                                                    u"FX20.003:0:image"_s};
-        QTest::newRow("second page") << u"FAXIMG"_s << 3 << QStringList{u"D"_s, u"D"_s}
-                                     << QStringList{u"FX20.001:1:0"_s, u"FX20.002:0:image"_s,
-                                                    u"FX20.003:0:image"_s};
-        QTest::newRow("deletion mark of the second page")
-            << u"FAXIMG"_s << 4 << QStringList{u"D"_s, u"D"_s}
-            << QStringList{u"FX20.001:1:0"_s, u"FX20.002:0:0"_s, u"FX20.003:0:image"_s};
-        QTest::newRow("fax record") << u"FAXMN"_s << 1 << QStringList{u"D"_s, u"D"_s}
-                                    << QStringList{u"FX20.001:1:0"_s, u"FX20.002:1:0"_s, u"FX20.003:1:0"_s};
+        QTest::addColumn<int>("refusals");
+        for (int refusals : {1, Database::LockAttempts}) {
+            const QByteArray times = refusals == 1 ? "once" : "every attempt";
+            QTest::addRow("second copy, %s", times.constData()) << u"FAXRT"_s << 2 << refusals;
+            QTest::addRow("second page, %s", times.constData()) << u"FAXIMG"_s << 3 << refusals;
+            QTest::addRow("deletion mark of the second page, %s", times.constData())
+                << u"FAXIMG"_s << 4 << refusals;
+            QTest::addRow("fax record, %s", times.constData()) << u"FAXMN"_s << 1 << refusals;
+        }
     }
-    void brokenOffThenFinished()
+    void lockRefusedAtAWrite()
     {
         QFETCH(QString, table);
         QFETCH(int, write);
-        QFETCH(QStringList, copiesOf20);
-        QFETCH(QStringList, pagesOf20);
+        QFETCH(int, refusals);
         int writes = 0;
         auto purge = makePurge();
         purge->setBeforeWrite([&](const QString& alias) {
             if (alias == table && ++writes == write)
-                m_t->db().refuseNextLocks(Database::LockAttempts);
+                m_t->db().refuseNextLocks(refusals);
         });
+        const QStringList purgedPages{u"FX20.001:1:0"_s, u"FX20.002:1:0"_s, u"FX20.003:1:0"_s};
+        if (refusals < Database::LockAttempts) {
+            QCOMPARE(purge->run(), Purge::Result::Completed);
+            QCOMPARE(purge->purged(), 3);
+            QCOMPARE(m_data->fax(20).value(u"STATUS"_s), u"D"_s);
+            QCOMPARE(copyStatuses(20), (QStringList{u"D"_s, u"D"_s}));
+            QCOMPARE(pagesOf(20), purgedPages);
+            checkCleanUp();
+            return;
+        }
         try {
             purge->run();
             QFAIL("the refused lock did not end the purge");
@@ -283,8 +289,9 @@ private Q_SLOTS:
         }
         checkCleanUp();
         QCOMPARE(m_data->fax(20).value(u"STATUS"_s), u"C"_s);
-        QCOMPARE(copyStatuses(20), copiesOf20);
-        QCOMPARE(pagesOf(20), pagesOf20);
+        QCOMPARE(copyStatuses(20), (QStringList{u"B"_s, u"C"_s}));
+        QCOMPARE(pagesOf(20),
+                 (QStringList{u"FX20.001:0:image"_s, u"FX20.002:0:image"_s, u"FX20.003:0:image"_s}));
         QCOMPARE(m_data->fax(30).value(u"STATUS"_s), u"C"_s);
 
         m_t->engine().setErrorCode(0);
@@ -294,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(again->purged(), 3);
         QCOMPARE(m_data->fax(20).value(u"STATUS"_s), u"D"_s);
         QCOMPARE(copyStatuses(20), (QStringList{u"D"_s, u"D"_s}));
-        QCOMPARE(pagesOf(20), (QStringList{u"FX20.001:1:0"_s, u"FX20.002:1:0"_s, u"FX20.003:1:0"_s}));
+        QCOMPARE(pagesOf(20), purgedPages);
         QCOMPARE(m_data->fax(40).value(u"STATUS"_s), u"D"_s);
     }
 };

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +128,9 @@ bool Dispatch::open(qint64 faxId)
     faxRT->selectTag(u"USERFAX"_s);
     // A copy is looked for by its key alone.
     faxRT->readFields({});
+    // A copy is stored only while its fax is not purged: another
+    // workstation may purge it while this slip is open or dispatching.
+    faxRT->setAppendGuard(RowGuard{faxMain->def().alias, faxMain->recNo(), u"STATUS"_s, u"D"_s, purgedText()});
     m_faxMain = std::move(faxMain);
     m_faxRT = std::move(faxRT);
     m_faxId = faxId;
@@ -179,6 +183,8 @@ SlipStatus Dispatch::status(const ListColours& colours) const
         return {u" Previously Dispatched Fax"_s, colours.dispatchedBack, colours.dispatchedText};
     if (s == u"C"_s)
         return {u" Fax is Marked for Deletion"_s, colours.deletedBack, colours.deletedText};
+    if (s == u"D"_s)
+        return {purgedStatusText(), colours.deletedBack, colours.deletedText};
     return {};
 }
 
@@ -195,6 +201,10 @@ Dispatch::Result Dispatch::dispatch(RoutingSlip& slip)
 {
     if (!m_faxMain)
         return Result::Refused;
+    if (faxStatus() == u"D"_s) {
+        m_boxes.warning(purgedText());
+        return Result::Refused;
+    }
     if (m_settings.dispatcherClimat && slip.climat.trimmed().isEmpty()) {
         m_boxes.warning(climatRequiredText());
         return Result::Refused;
@@ -228,7 +238,16 @@ Dispatch::Result Dispatch::dispatch(RoutingSlip& slip)
         throw;
     }
 
-    if (!postFax(slip)) {
+    switch (postFax(slip)) {
+    case Posted::Yes:
+        break;
+    case Posted::Purged:
+        endWork();
+        m_faxMain->refresh();
+        m_boxes.warning(purgedText());
+        m_db.engine().setErrorCode(0);
+        return Result::Refused;
+    case Posted::No:
         endWork();
         m_boxes.error(faxFailedText());
         m_db.engine().setErrorCode(0);
@@ -248,20 +267,28 @@ Dispatch::Result Dispatch::dispatch(RoutingSlip& slip)
     try {
         for (const QString& login : std::as_const(slip.users)) {
             Copy copy = Copy::Earlier;
+            m_failedAtMail = false;
             try {
                 copy = serve(login, notes);
-            } catch (const DbError&) {
+            } catch (const DbError& e) {
+                if (m_failedAtMail)
+                    throw;
                 endWork();
-                m_boxes.error(copyFailedText());
+                if (e.code() == DbError::GuardFailed) {
+                    // Purged at another workstation since the fax was posted:
+                    // the users served before stay, as after any failed copy.
+                    m_faxMain->refresh();
+                    m_boxes.error(purgedText());
+                } else {
+                    m_boxes.error(copyFailedText());
+                }
                 m_db.engine().setErrorCode(0);
                 return Result::Failed;
             }
-            if (copy == Copy::Earlier) {
+            if (copy == Copy::Earlier)
                 ++m_earlier;
-                continue;
-            }
-            ++m_new;
-            queueMail(login);
+            else
+                ++m_new;
         }
         m_faxRT->refresh();
     } catch (...) {
@@ -290,32 +317,48 @@ QStringList Dispatch::recipients(const RoutingSlip& slip)
     return users;
 }
 
-bool Dispatch::postFax(const RoutingSlip& slip)
+Dispatch::Posted Dispatch::postFax(const RoutingSlip& slip)
 {
     Table& fax = *m_faxMain;
+    const auto settle = [&] {
+        if (fax.state() != Table::State::Browse)
+            fax.cancel();
+    };
+    // Under the fax record's lock: a fax another workstation purged since
+    // the slip opened is not brought back to life.
+    bool purged = false;
     try {
-        fax.edit();
-        QString climat = slip.climat.toUpper();
-        QString sender = slip.sender;
-        if (!m_settings.dispatcherClimat && climat.trimmed().isEmpty())
-            climat = u"N/A"_s;
-        if (!m_settings.dispatcherSender && sender.trimmed().isEmpty())
-            sender = u"N/A"_s;
-        fax.field(u"CLIMAT"_s).setString(climat);
-        fax.field(u"TYPE"_s).setString(slip.type);
-        fax.field(u"SENDER"_s).setString(sender);
-        fax.field(u"NOFORWD"_s).setBoolean(slip.noForward);
-        fax.field(u"NOPRINT"_s).setBoolean(slip.noPrint);
-        fax.field(u"STATUS"_s).setString(u"B"_s);
-        fax.field(u"ROUTED"_s).setBoolean(true);
-        fax.field(u"ROUTEDBY"_s).setString(m_dispatcher.login);
-        if (fax.post())
-            return true;
+        m_db.transaction([&] {
+            settle();
+            const std::optional<QVariantList> now = m_db.lockRecord(fax.def().alias, fax.recNo(), {u"STATUS"_s});
+            purged = !now || now->at(0).toString().trimmed() == u"D"_s;
+            if (purged)
+                return;
+            fax.edit();
+            QString climat = slip.climat.toUpper();
+            QString sender = slip.sender;
+            if (!m_settings.dispatcherClimat && climat.trimmed().isEmpty())
+                climat = u"N/A"_s;
+            if (!m_settings.dispatcherSender && sender.trimmed().isEmpty())
+                sender = u"N/A"_s;
+            fax.field(u"CLIMAT"_s).setString(climat);
+            fax.field(u"TYPE"_s).setString(slip.type);
+            fax.field(u"SENDER"_s).setString(sender);
+            fax.field(u"NOFORWD"_s).setBoolean(slip.noForward);
+            fax.field(u"NOPRINT"_s).setBoolean(slip.noPrint);
+            fax.field(u"STATUS"_s).setString(u"B"_s);
+            fax.field(u"ROUTED"_s).setBoolean(true);
+            fax.field(u"ROUTEDBY"_s).setString(m_dispatcher.login);
+            // A before-write step that cancels leaves the edit: nothing posted.
+            if (!fax.post())
+                throw DbError(faxFailedText());
+        });
     } catch (const DbError&) {
+        // The slip keeps its edits for another attempt; the table drops them.
+        settle();
+        return Posted::No;
     }
-    // The slip keeps its edits for another attempt; the table drops them.
-    fax.cancel();
-    return false;
+    return purged ? Posted::Purged : Posted::Yes;
 }
 
 void Dispatch::expandGroup(const QString& group, QStringList& users)
@@ -365,27 +408,52 @@ Dispatch::Copy Dispatch::serve(const QString& login, const QString& notes)
         return Copy::Earlier;
     m_ui.setStatusText(routingToText(login));
     m_ui.processMessages();
+    const std::optional<QString> address = outOfOfficeAddress(login);
+    if (address) {
+        m_ui.setStatusText(mailingToText(login));
+        m_ui.processMessages();
+        // One table object serves every job of the dispatch.
+        if (!m_faxPR) {
+            m_failedAtMail = true;
+            auto table = std::make_unique<Table>(m_db, u"FAXPR"_s, u"PrintTable"_s);
+            table->open();
+            m_faxPR = std::move(table);
+            m_failedAtMail = false;
+        }
+    }
     Table& rt = *m_faxRT;
+    // Neither a copy nor a job is left for a later move to post.
+    const auto settle = [&] {
+        for (Table* t : {m_faxRT.get(), m_faxPR.get()}) {
+            if (t && t->state() != Table::State::Browse)
+                t->cancel();
+        }
+    };
     // One reading of the clock for the date and the time.
     const QDateTime now = QDateTime::currentDateTime();
+    const auto write = [&] {
+        settle();
+        m_failedAtMail = false;
+        appendCopy(rt, login, notes, now);
+        if (address) {
+            m_failedAtMail = true;
+            appendMail(*m_faxPR, *address, now);
+        }
+    };
     try {
-        rt.append();
-        rt.field(u"FAXID"_s).setInteger(m_faxId);
-        rt.field(u"STATUS"_s).setString(u"A"_s);
-        rt.field(u"SHORTN"_s).setString(login);
-        rt.field(u"LONGN"_s).setString(fullNameOf(login));
-        rt.field(u"ROUTEDBY"_s).setString(m_dispatcher.login);
-        rt.field(u"RTDATE"_s).setDate(now.date());
-        rt.field(u"RTTIME"_s).setString(DbFormat::timeText(now.time()));
-        rt.field(u"PRINTCNT"_s).setInteger(0);
-        rt.field(u"NOTES"_s).setString(notes);
-        if (!rt.post())
-            throw DbError(copyFailedText());
+        // An out-of-office recipient's copy and e-mail job are stored
+        // together: a copy without its job would never be mailed, since a
+        // second dispatch finds the copy and queues nothing.
+        if (address)
+            m_db.transaction(write);
+        else
+            write();
     } catch (const DbError& e) {
-        rt.cancel();
+        settle();
         // Another workstation appended this user's copy since the look-up:
         // the database refused ours as a second one.
-        if (e.code() != DbError::LockFailed && holdsCopy(login)) {
+        if (e.code() != DbError::LockFailed && e.code() != DbError::GuardFailed && holdsCopy(login)) {
+            m_failedAtMail = false;
             m_db.engine().setErrorCode(0);
             return Copy::Earlier;
         }
@@ -394,33 +462,34 @@ Dispatch::Copy Dispatch::serve(const QString& login, const QString& notes)
     return Copy::Appended;
 }
 
-void Dispatch::queueMail(const QString& login)
+void Dispatch::appendCopy(Table& rt, const QString& login, const QString& notes, const QDateTime& now)
+{
+    rt.append();
+    rt.field(u"FAXID"_s).setInteger(m_faxId);
+    rt.field(u"STATUS"_s).setString(u"A"_s);
+    rt.field(u"SHORTN"_s).setString(login);
+    rt.field(u"LONGN"_s).setString(fullNameOf(login));
+    rt.field(u"ROUTEDBY"_s).setString(m_dispatcher.login);
+    rt.field(u"RTDATE"_s).setDate(now.date());
+    rt.field(u"RTTIME"_s).setString(DbFormat::timeText(now.time()));
+    rt.field(u"PRINTCNT"_s).setInteger(0);
+    rt.field(u"NOTES"_s).setString(notes);
+    if (!rt.post())
+        throw DbError(copyFailedText());
+}
+
+std::optional<QString> Dispatch::outOfOfficeAddress(const QString& login)
 {
     m_ui.processMessages();
     Table& ee = *m_faxEE;
     if (!ee.seek(login) || ee.currentKey().toString() != login || ee.text(u"STATUS"_s) != u"O"_s)
-        return;
-    m_ui.setStatusText(mailingToText(login));
-    m_ui.processMessages();
-    // One table object serves every job of the dispatch; a job whose post
-    // fails is dropped with it, so that no later move posts it.
-    if (!m_faxPR) {
-        auto table = std::make_unique<Table>(m_db, u"FAXPR"_s, u"PrintTable"_s);
-        table->open();
-        m_faxPR = std::move(table);
-    }
-    Table& pr = *m_faxPR;
-    try {
-        appendMail(pr, ee);
-    } catch (...) {
-        m_faxPR.reset();
-        throw;
-    }
+        return std::nullopt;
+    // Whatever it holds, also when it is empty.
+    return ee.text(u"REMOTE"_s);
 }
 
-void Dispatch::appendMail(Table& pr, Table& ee)
+void Dispatch::appendMail(Table& pr, const QString& address, const QDateTime& now)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     pr.append();
     pr.field(u"STATUS"_s).setString(u"M"_s);
     pr.field(u"FAXID"_s).setInteger(m_faxId);
@@ -430,7 +499,7 @@ void Dispatch::appendMail(Table& pr, Table& ee)
     pr.field(u"PAGES"_s).setInteger(m_faxMain->field(u"PAGES"_s).asInteger());
     pr.field(u"DEVICE"_s).setString(QString());
     pr.field(u"DRIVER"_s).setString(QString());
-    pr.field(u"PQUEUE"_s).setString(ee.text(u"REMOTE"_s));
+    pr.field(u"PQUEUE"_s).setString(address);
     pr.field(u"DATEIN"_s).setDate(now.date());
     pr.field(u"TIMEIN"_s).setString(DbFormat::timeText(now.time()));
     pr.field(u"PTOPRINT"_s).setString(QString());

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+
+class QDateTime;
 
 class Database;
 class MessageBoxes;
@@ -64,9 +67,12 @@ public:
 // offers, the fax it is open on, and the dispatch. A dispatch posts the fax
 // record once, expands the chosen groups through their membership, and
 // appends one copy for every chosen user who holds none yet, with an e-mail
-// job for each new recipient who is out of the office. No two copies of one
-// fax for one user: a copy the database refuses as a second one counts as
-// an earlier copy, like one found by the look-up.
+// job for each new recipient who is out of the office, the two stored
+// together. No two copies of one fax for one user: a copy the database
+// refuses as a second one counts as an earlier copy, like one found by the
+// look-up. A fax purged at another workstation is never dispatched: the fax
+// record is posted under its lock only while it is not purged, and each
+// copy is stored only while that still holds.
 class Dispatch
 {
 public:
@@ -139,20 +145,39 @@ public:
     }
     static QString doneText(int newCopies, int earlierCopies);
     static QString unknownName() { return QStringLiteral("Unknown"); }
+    // A fax purged at another workstation: the status panel's text when the
+    // slip opens on one, and the refusal of its dispatch.
+    static QString purgedStatusText() { return QStringLiteral(" Fax has been Purged"); }
+    static QString purgedText()
+    {
+        return QStringLiteral("Sorry. This fax has been purged and can no longer be dispatched.");
+    }
 
 private:
-    bool postFax(const RoutingSlip& slip);
+    enum class Posted
+    {
+        Yes,
+        Purged, // nothing written
+        No,     // nothing written: the lock was refused, or the post failed
+    };
+    Posted postFax(const RoutingSlip& slip);
     void expandGroup(const QString& group, QStringList& users);
     enum class Copy
     {
         Earlier,
         Appended
     };
+    // The copy of one user, with the e-mail job when the user is out of
+    // the office. Throws DbError; m_failedAtMail then tells whether the job
+    // was the write that failed.
     Copy serve(const QString& login, const QString& notes);
     bool holdsCopy(const QString& login);
     QString fullNameOf(const QString& login);
-    void queueMail(const QString& login);
-    void appendMail(Table& pr, Table& ee);
+    // The e-mail address of a user who is out of the office; nothing for one
+    // in the office or without a personnel record.
+    std::optional<QString> outOfOfficeAddress(const QString& login);
+    void appendCopy(Table& rt, const QString& login, const QString& notes, const QDateTime& now);
+    void appendMail(Table& pr, const QString& address, const QDateTime& now);
     void endWork();
 
     Database& m_db;
@@ -170,4 +195,5 @@ private:
     qint64 m_faxId = 0;
     int m_new = 0;
     int m_earlier = 0;
+    bool m_failedAtMail = false;
 };

@@ -11,6 +11,7 @@
 #include <QTime>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -80,59 +81,69 @@ void MarkDeleted::markFax(Table& copies, qint64 recno)
     if (!m_list.goTo(recno))
         return; // gone since it was selected
     const qint64 faxId = m_list.field(u"FAXID"_s).asInteger();
+    if (m_beforeFax)
+        m_beforeFax(faxId);
     const QDate today = QDate::currentDate();
 
-    int counted = 0;
-    // The seek alone places the copy table: going to its top first would
-    // read a record for nothing.
-    if (copies.seek(faxId)) {
-        while (!copies.eof() && copies.hasRecord() && copies.field(u"FAXID"_s).asInteger() == faxId) {
-            ++counted;
-            m_ui.processMessages();
-            try {
-                copies.edit();
-                copies.field(u"STATUS"_s).setString(u"C"_s);
-                if (copies.field(u"DELETED"_s).isEmpty())
-                    copies.field(u"DELETED"_s).setDate(today);
-                copies.post();
-            } catch (const DbError&) {
-                copies.cancel();
-                engine.setErrorCode(0);
-            }
-            copies.next();
+    // One fax is one unit under its record's lock: its copies, the
+    // forced-deletion record and the fax itself are written together, so
+    // that a purge or a dispatch at another workstation sees the fax before
+    // or after, never half marked. A purged fax is left as it is. Two
+    // dispatchers marking the same fax at once both find no copy; the lock
+    // puts their appends one after the other, and the later one finds the
+    // earlier's record and adds none. A refused lock starts the fax afresh;
+    // one still refused after every attempt passes the fax over.
+    Database& db = m_list.database();
+    // An edit a refused attempt left is dropped once the transaction is
+    // rolled back (the engine reads nothing more inside an aborted one), so
+    // that the next attempt starts from the records as stored.
+    const auto settle = [&] {
+        for (Table* t : {&copies, &m_list}) {
+            if (t->state() != Table::State::Browse)
+                t->cancel();
         }
-    }
-
-    if (counted == 0) {
-        try {
-            // Two dispatchers marking the same fax at once both find no copy;
-            // the fax record's lock puts their appends one after the other,
-            // and the later one finds the earlier's record and adds none.
-            Database& db = m_list.database();
-            db.transaction([&] {
-                db.lockedWrite(m_list.def().alias, recno, [] {});
-                if (copies.seek(faxId) && copies.field(u"FAXID"_s).asInteger() == faxId)
-                    return;
-                appendForced(copies, faxId, today);
-            });
-        } catch (const DbError&) {
-            // Also when another marking of this fax appended it first.
-            if (copies.state() != Table::State::Browse)
-                copies.cancel();
-            engine.setErrorCode(0);
-        }
-    }
-
+    };
     try {
-        m_list.edit();
-        m_list.field(u"STATUS"_s).setString(u"C"_s);
-        m_list.field(u"DELETED"_s).setBoolean(true);
-        const QString notes = m_list.text(u"NOTES"_s);
-        if (notes.size() < NoteLimit)
-            m_list.field(u"NOTES"_s).setString(notes + forcedNote());
-        m_list.post();
+        db.transaction([&] {
+            settle();
+            {
+                const std::optional<QVariantList> fax =
+                    db.lockRecord(m_list.def().alias, recno, {u"STATUS"_s});
+                if (!fax || fax->at(0).toString().trimmed() == u"D"_s)
+                    return;
+                int counted = 0;
+                // The seek alone places the copy table: going to its top
+                // first would read a record for nothing.
+                if (copies.seek(faxId)) {
+                    while (!copies.eof() && copies.hasRecord() &&
+                           copies.field(u"FAXID"_s).asInteger() == faxId) {
+                        ++counted;
+                        m_ui.processMessages();
+                        copies.edit();
+                        copies.field(u"STATUS"_s).setString(u"C"_s);
+                        if (copies.field(u"DELETED"_s).isEmpty())
+                            copies.field(u"DELETED"_s).setDate(today);
+                        copies.post();
+                        copies.next();
+                    }
+                }
+                if (counted == 0)
+                    appendForced(copies, faxId, today);
+
+                // The notes as they now stand, under the lock.
+                m_list.refresh();
+                m_list.edit();
+                m_list.field(u"STATUS"_s).setString(u"C"_s);
+                m_list.field(u"DELETED"_s).setBoolean(true);
+                const QString notes = m_list.text(u"NOTES"_s);
+                if (notes.size() < NoteLimit)
+                    m_list.field(u"NOTES"_s).setString(notes + forcedNote());
+                m_list.post();
+            }
+        });
     } catch (const DbError&) {
-        m_list.cancel();
+        // Passed over without a word, as a refused post is.
+        settle();
         engine.setErrorCode(0);
     }
     m_list.refresh();

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class ListRefresh;
 class MessageBoxes;
 class Sound;
@@ -38,9 +40,10 @@ public:
 // Marking faxes deleted: the fax record and every copy of it pass to "C";
 // a fax without any copy gets the forced-deletion record, so that its
 // routing history keeps the deletion. Works on the list window's table
-// object and a copy table of its own. A record that cannot be posted is
-// passed over without a word; whatever happens, the list is usable again
-// afterwards and its flags are cleared.
+// object and a copy table of its own. Each fax is marked in one transaction
+// under its record's lock; a purged fax is left as it is. A fax that cannot
+// be written is passed over without a word; whatever happens, the list is
+// usable again afterwards and its flags are cleared.
 class MarkDeleted
 {
 public:
@@ -59,6 +62,10 @@ public:
     void fromViewer(Table& viewerFaxes, MarkViewerUi& viewer);
 
     bool viewerRequest() const { return m_viewerRequest; }
+
+    // Called with each fax's id when it has been read and before it is
+    // locked; for tests that let another workstation act on it then.
+    void setBeforeFax(std::function<void(qint64 faxId)> hook) { m_beforeFax = std::move(hook); }
 
     static QString forcedNote() { return QStringLiteral(" (Forced Deletion by Dispatcher)"); }
     static constexpr int NoteLimit = 140; // notes this long or longer stay as they are
@@ -82,4 +89,5 @@ private:
     Sound& m_sound;
     MarkListUi& m_ui;
     bool m_viewerRequest = false;
+    std::function<void(qint64)> m_beforeFax;
 };

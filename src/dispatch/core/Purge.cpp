@@ -9,7 +9,10 @@
 #include "Sound.h"
 #include "Table.h"
 
+#include <QSet>
+
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +74,68 @@ void Purge::write(Table& table)
     table.post();
 }
 
+bool Purge::purgeFax(Table& faxMain, Table& faxRT, qint64 recno, qint64 faxId)
+{
+    // One fax is one unit: under its record's lock, and only while it is
+    // still marked deleted, its copies, its pages and its own "D" are
+    // written together or not at all. A refused lock starts the fax afresh.
+    // An edit a refused attempt left is dropped once the transaction is
+    // rolled back (the engine reads nothing more inside an aborted one).
+    // The page table is the list window's and outlives the purge: nothing
+    // refused may be posted by a later move.
+    const auto settle = [&] {
+        for (Table* t : {&faxMain, &faxRT, &m_pages}) {
+            if (t->state() != Table::State::Browse)
+                t->cancel();
+        }
+    };
+    bool purged = false;
+    try {
+        m_db.transaction([&] {
+            settle();
+            purged = false;
+            // What the tag showed may be older than the lock: the state, the
+            // name and the page count come from the record as it now stands.
+            const std::optional<QVariantList> fax =
+                m_db.lockRecord(faxMain.def().alias, recno, {u"STATUS"_s, u"FAXNAME"_s, u"PAGES"_s});
+            if (!fax || fax->at(0).toString().trimmed() != u"C"_s)
+                return;
+            if (faxRT.seek(faxId)) {
+                do {
+                    faxRT.edit();
+                    faxRT.field(u"STATUS"_s).setString(u"D"_s);
+                    write(faxRT);
+                } while (faxRT.next() && faxRT.field(u"FAXID"_s).asInteger() == faxId);
+            }
+
+            const QString faxName = fax->at(1).toString();
+            const qint64 pages = fax->at(2).toLongLong();
+            for (int n = 1; n <= pages; ++n) {
+                const QString name = pageName(faxName, n);
+                // Only the record of exactly this name: page 100's look-up
+                // must not take page 1000.
+                if (!RotationRecorder::seekPage(m_pages, name))
+                    continue;
+                m_pages.edit();
+                m_pages.field(u"IMAGE"_s).setBytes("0");
+                write(m_pages);
+                if (m_beforeWrite)
+                    m_beforeWrite(m_pages.def().alias);
+                m_pages.markDeleted();
+            }
+
+            faxMain.edit();
+            faxMain.field(u"STATUS"_s).setString(u"D"_s);
+            write(faxMain);
+            purged = true;
+        });
+    } catch (...) {
+        settle();
+        throw;
+    }
+    return purged;
+}
+
 Purge::Result Purge::purge()
 {
     m_purged = 0;
@@ -79,7 +144,7 @@ Purge::Result Purge::purge()
     try {
         faxMain->open();
         faxMain->selectTag(u"RTDELETED"_s);
-        faxMain->readFields({u"FAXID"_s, u"FAXNAME"_s, u"PAGES"_s});
+        faxMain->readFields({u"FAXID"_s});
         faxMain->first();
     } catch (const DbError&) {
         m_boxes.error(faxMainFailedText());
@@ -100,51 +165,31 @@ Purge::Result Purge::purge()
         return Result::Failed;
     }
 
+    // A fax found in "C" that another workstation took out of it before its
+    // turn (dispatched it again, or purged it) is passed over; it may still
+    // be read at the top of the tag while that change is on its way.
+    QSet<qint64> passedOver;
     while (!faxMain->eof()) {
         if (!faxMain->first())
+            break;
+        while (passedOver.contains(faxMain->recNo())) {
+            if (!faxMain->next())
+                break;
+        }
+        if (faxMain->eof() || !faxMain->hasRecord())
             break;
         // The copy table is placed by the seek below alone.
         // A blank fax id reads as 0 here.
         const qint64 faxId = faxMain->field(u"FAXID"_s).asInteger();
         if (faxId == 0)
             break;
-
-        if (faxRT->seek(faxId)) {
-            do {
-                faxRT->edit();
-                faxRT->field(u"STATUS"_s).setString(u"D"_s);
-                write(*faxRT);
-            } while (faxRT->next() && faxRT->field(u"FAXID"_s).asInteger() == faxId);
-        }
-
-        const QString faxName = faxMain->text(u"FAXNAME"_s);
-        const qint64 pages = faxMain->field(u"PAGES"_s).asInteger();
-        for (int n = 1; n <= pages; ++n) {
-            const QString name = pageName(faxName, n);
-            // Only the record of exactly this name: page 100's look-up must
-            // not take page 1000.
-            if (!RotationRecorder::seekPage(m_pages, name))
-                continue;
-            try {
-                m_pages.edit();
-                m_pages.field(u"IMAGE"_s).setBytes("0");
-                write(m_pages);
-                if (m_beforeWrite)
-                    m_beforeWrite(m_pages.def().alias);
-                m_pages.markDeleted();
-            } catch (...) {
-                // The page table is the list window's and outlives the
-                // purge: a refused write must not be posted by its next move.
-                if (m_pages.state() == Table::State::Edit)
-                    m_pages.cancel();
-                throw;
-            }
-        }
-
-        faxMain->edit();
-        faxMain->field(u"STATUS"_s).setString(u"D"_s);
-        write(*faxMain);
-        ++m_purged;
+        const qint64 recno = faxMain->recNo();
+        if (m_beforeFax)
+            m_beforeFax(faxId);
+        if (purgeFax(*faxMain, *faxRT, recno, faxId))
+            ++m_purged;
+        else
+            passedOver.insert(recno);
     }
     faxRT.reset();
     faxMain.reset();

@@ -24,9 +24,12 @@ public:
 // The purge of the faxes marked deleted: each fax in "C" and all its copies
 // pass to "D", its page records are emptied and receive the deletion mark;
 // the fax and copy records stay as history. It runs on two table objects of
-// its own and the list window's page table (standing on tag FAXNAME). Every
-// step can be done again, so a purge broken off, by an error or by the
-// process ending, is finished by the next one.
+// its own and the list window's page table (standing on tag FAXNAME). Each
+// fax is purged in one transaction under its record's lock and only while it
+// is still in "C", so that a dispatch or a marking another workstation makes
+// meanwhile is never overwritten; a purge broken off, by an error or by the
+// process ending, leaves each fax whole or untouched, and the next one goes
+// on from there.
 class Purge
 {
 public:
@@ -49,6 +52,11 @@ public:
     // tests that refuse a lock at one step, as another workstation would.
     void setBeforeWrite(std::function<void(const QString& alias)> hook) { m_beforeWrite = std::move(hook); }
 
+    // Called with each fax's id after it was taken from the faxes marked
+    // deleted and before it is locked; for tests that let another
+    // workstation act on it at that moment.
+    void setBeforeFax(std::function<void(qint64 faxId)> hook) { m_beforeFax = std::move(hook); }
+
     // The object the run's two table objects belong to while it lasts: the
     // list window's purge window. Without one they belong to nothing.
     void setTableOwner(QObject* owner) { m_tableOwner = owner; }
@@ -69,6 +77,8 @@ public:
 
 private:
     Result purge();
+    // Purges one fax if it is still marked deleted; false when it was not.
+    bool purgeFax(Table& faxMain, Table& faxRT, qint64 recno, qint64 faxId);
     void write(Table& table);
 
     Database& m_db;
@@ -79,6 +89,7 @@ private:
     Sound& m_sound;
     PurgeUi& m_ui;
     std::function<void(const QString&)> m_beforeWrite;
+    std::function<void(qint64)> m_beforeFax;
     QObject* m_tableOwner = nullptr;
     int m_purged = 0;
 };

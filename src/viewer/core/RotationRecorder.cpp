@@ -120,7 +120,7 @@ int record(Database& db, const QString& faxName, int degrees)
             QSqlQuery& q = db.run(sql, values);
             q.finish();
             written = int(marks.size());
-        });
+        }, false); // a held page sends the turn to the walk below at once
     } catch (const DbError& e) {
         if (!contended)
             throw;
