@@ -2,7 +2,11 @@
 // to a group of 1,000 members (every tenth out of the office), marking 1,000
 // selected faxes deleted, and purging 1,000 faxes of 3 pages with 2 copies
 // each; each beside the same reads and writes as hand-made SQL through the
-// same driver, one statement per record as the program posts them.
+// same driver, one statement per record as the program posts them, with the
+// same locks: each fax marked or purged in a transaction that locks its
+// record and reads its state first, the dispatch's post likewise, a copy
+// inserted only while its fax is not purged, an absent recipient's copy and
+// e-mail job in one transaction.
 //   bench_dispatch [--faxes 1000000] [--engine sqlite|pg] [--server HOST:PORT] [--runs 3]
 //                  [--only dispatch|mark|purge]
 // Each figure is the best of its runs, ours and the hand-made one taken in
@@ -152,6 +156,29 @@ void run(QSqlQuery& q, const QVariantList& values)
         q.bindValue(i, values[i]);
     if (!q.exec()) {
         out << "statement failed: " << q.lastError().text() << "\n" << q.lastQuery() << "\n";
+        out.flush();
+        std::exit(1);
+    }
+}
+
+// A transaction by hand as the program's take the write lock: the embedded
+// engine's database lock at its start, a row lock on the server.
+void begin(QSqlDatabase& db, bool server)
+{
+    ++s_handStatements;
+    QSqlQuery q(db);
+    if (!q.exec(server ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s)) {
+        out << "BEGIN failed: " << q.lastError().text() << "\n";
+        out.flush();
+        std::exit(1);
+    }
+}
+void commit(QSqlDatabase& db)
+{
+    ++s_handStatements;
+    QSqlQuery q(db);
+    if (!q.exec(u"COMMIT"_s)) {
+        out << "COMMIT failed: " << q.lastError().text() << "\n";
         out.flush();
         std::exit(1);
     }
@@ -338,13 +365,20 @@ private:
                                       "\"FAXMN\" WHERE \"FAXID\" = ?"_s);
         QSqlQuery post = prepare(m_db, u"UPDATE \"FAXMN\" SET \"CLIMAT\" = ?, \"SENDER\" = ?, \"STATUS\" = 'B', "
                                        "\"ROUTED\" = 1, \"ROUTEDBY\" = ? WHERE \"RECNO_\" = ?"_s);
+        const bool server = m_db.isPostgres();
+        QSqlDatabase raw = m_db.connection();
+        QSqlQuery lock = prepare(m_db, u"SELECT \"STATUS\" FROM \"FAXMN\" WHERE \"RECNO_\" = ?"_s +
+                                           (server ? u" FOR UPDATE"_s : QString()));
         QSqlQuery members = prepare(
             m_db, u"SELECT \"USER\" FROM \"FAXUG\" WHERE \"GROUP\" = ? ORDER BY \"GROUP\", \"RECNO_\""_s);
         QSqlQuery held = prepare(m_db, u"SELECT 1 FROM \"FAXRT\" WHERE \"FAXID\" = ? AND \"SHORTN\" = ?"_s);
         QSqlQuery name = prepare(m_db, u"SELECT \"FULLNAME\" FROM \"FAXUSR\" WHERE \"USER\" = ?"_s);
+        // A copy only while its fax is not purged, checked in the insert.
         QSqlQuery copy = prepare(m_db, u"INSERT INTO \"FAXRT\" (\"FAXID\", \"STATUS\", \"SHORTN\", \"LONGN\", "
-                                       "\"ROUTEDBY\", \"RTDATE\", \"RTTIME\", \"PRINTCNT\", \"NOTES\") VALUES "
-                                       "(?, 'A', ?, ?, ?, ?, ?, 0, ?)"_s);
+                                       "\"ROUTEDBY\", \"RTDATE\", \"RTTIME\", \"PRINTCNT\", \"NOTES\") SELECT "
+                                       "?, 'A', ?, ?, ?, ?, ?, 0, ? WHERE EXISTS (SELECT 1 FROM \"FAXMN\" WHERE "
+                                       "\"RECNO_\" = ? AND \"STATUS\" <> 'D'"_s +
+                                           (server ? u" FOR SHARE)"_s : u")"_s));
         QSqlQuery person = prepare(m_db, u"SELECT \"STATUS\", \"REMOTE\" FROM \"FAXEE\" WHERE \"SHORTN\" = ?"_s);
         QSqlQuery job = prepare(m_db, u"INSERT INTO \"FAXPR\" (\"STATUS\", \"FAXID\", \"FAXNAME\", \"SHORTN\", "
                                       "\"LONGN\", \"PAGES\", \"PQUEUE\", \"DATEIN\", \"TIMEIN\") VALUES "
@@ -359,7 +393,11 @@ private:
             const QString climat = fax.value(3).toString().isEmpty() ? u"N/A"_s : fax.value(3).toString();
             const QString sender = fax.value(4).toString().isEmpty() ? u"N/A"_s : fax.value(4).toString();
             fax.finish();
+            begin(raw, server);
+            run(lock, {recno});
+            lock.finish();
             run(post, {climat, sender, kDispatcher, recno});
+            commit(raw);
             run(members, {u"EVERYONE"_s});
             QStringList users;
             while (members.next())
@@ -372,19 +410,22 @@ private:
                 held.finish();
                 if (holds)
                     continue;
+                run(person, {login});
+                const bool out = person.next() && person.value(0).toString() == u"O"_s;
+                const QString remote = out ? person.value(1).toString() : QString();
+                person.finish();
                 run(name, {login});
                 const QString fullName = name.next() ? name.value(0).toString() : u"Unknown"_s;
                 name.finish();
+                // An absent recipient's copy and job are stored together.
+                if (out)
+                    begin(raw, server);
                 run(copy, {faxId, login, fullName, kDispatcher, today, DbFormat::timeText(QTime::currentTime()),
-                           notes});
-                run(person, {login});
-                if (person.next() && person.value(0).toString() == u"O"_s) {
-                    const QString remote = person.value(1).toString();
-                    person.finish();
+                           notes, recno});
+                if (out) {
                     run(job, {faxId, faxName, kDispatcher, u"Dina Dispatcher"_s, pages, remote, today,
                               DbFormat::timeText(QTime::currentTime())});
-                } else {
-                    person.finish();
+                    commit(raw);
                 }
             }
         });
@@ -437,14 +478,27 @@ private:
                                          "(?, ?, 'Dorvex ROUTER', ?, ?, ?, ?, 0, 'C')"_s);
         QSqlQuery post = prepare(m_db, u"UPDATE \"FAXMN\" SET \"STATUS\" = 'C', \"DELETED\" = 1, \"NOTES\" = ? "
                                        "WHERE \"RECNO_\" = ?"_s);
+        // Each fax whole under its record's lock, a purged one left alone.
+        const bool server = m_db.isPostgres();
+        QSqlDatabase raw = m_db.connection();
+        QSqlQuery lock = prepare(m_db, u"SELECT \"STATUS\", \"NOTES\" FROM \"FAXMN\" WHERE \"RECNO_\" = ?"_s +
+                                           (server ? u" FOR UPDATE"_s : QString()));
         const QString today = DbFormat::storedDate(QDate::currentDate());
         for (qint64 recno : std::as_const(m_selection)) {
             run(fax, {recno});
             if (!fax.next())
                 continue;
             const qint64 faxId = fax.value(0).toLongLong();
-            QString notes = fax.value(1).toString();
             fax.finish();
+            begin(raw, server);
+            run(lock, {recno});
+            if (!lock.next() || lock.value(0).toString() == u"D"_s) {
+                lock.finish();
+                commit(raw);
+                continue;
+            }
+            QString notes = lock.value(1).toString();
+            lock.finish();
             run(copies, {faxId});
             QList<std::pair<qint64, QString>> found;
             while (copies.next())
@@ -456,6 +510,7 @@ private:
             if (notes.size() < MarkDeleted::NoteLimit)
                 notes += MarkDeleted::forcedNote();
             run(post, {notes, recno});
+            commit(raw);
         }
     }
 
@@ -472,6 +527,11 @@ private:
         QSqlQuery empty = prepare(m_db, u"UPDATE \"FAXIMG\" SET \"IMAGE\" = ? WHERE \"RECNO_\" = ?"_s);
         QSqlQuery mark = prepare(m_db, u"UPDATE \"FAXIMG\" SET \"DELMARK_\" = 1 WHERE \"RECNO_\" = ?"_s);
         QSqlQuery post = prepare(m_db, u"UPDATE \"FAXMN\" SET \"STATUS\" = 'D' WHERE \"RECNO_\" = ?"_s);
+        // Each fax whole under its record's lock, while it is still in "C".
+        const bool server = m_db.isPostgres();
+        QSqlDatabase raw = m_db.connection();
+        QSqlQuery lock = prepare(m_db, u"SELECT \"STATUS\", \"FAXNAME\", \"PAGES\" FROM \"FAXMN\" WHERE \"RECNO_\" = ?"_s +
+                                           (server ? u" FOR UPDATE"_s : QString()));
         run(faxes, {});
         struct Fax
         {
@@ -486,6 +546,14 @@ private:
                          faxes.value(3).toLongLong()});
         faxes.finish();
         for (const Fax& f : std::as_const(list)) {
+            begin(raw, server);
+            run(lock, {f.recno});
+            if (!lock.next() || lock.value(0).toString() != u"C"_s) {
+                lock.finish();
+                commit(raw);
+                continue;
+            }
+            lock.finish();
             run(copies, {f.id});
             QList<qint64> recnos;
             while (copies.next())
@@ -502,6 +570,7 @@ private:
                 run(mark, {r});
             }
             run(post, {f.recno});
+            commit(raw);
         }
     }
 

@@ -298,7 +298,7 @@ bool Intake::process(const QString& name, const Seen& seen)
         stored = storedFaxId(key);
     } catch (const DbError& e) {
         dropConnection();
-        retryLater(u"the journal cannot be read: "_s + e.message());
+        retryLater(u"the journal cannot be read: "_s + e.logText());
         return true;
     }
     if (stored > 0) {
@@ -363,7 +363,7 @@ void Intake::storeFax(const QString& name, const QString& path, const QByteArray
     } catch (const DbError& e) {
         dropConnection();
         logLine(Level::Error,
-                u"%1: not stored: %2; left in the spool, tried again in %3 s"_s.arg(name, e.message())
+                u"%1: not stored: %2; left in the spool, tried again in %3 s"_s.arg(name, e.logText())
                     .arg(m_options.retryMs / 1000));
         m_seen[name].retryAtMs = m_clock.elapsed() + m_options.retryMs;
         return;
@@ -445,7 +445,9 @@ void Intake::logLine(Level level, const QString& text)
 {
     if (m_journald)
         m_log << (level == Level::Error ? "<3>" : level == Level::Warning ? "<4>" : "<6>");
-    m_log << "dorvexdb intake: " << text << "\n";
+    // One entry, one line: a reason that came with line breaks (a server's
+    // message and its detail) stays on it.
+    m_log << "dorvexdb intake: " << DbError::oneLine(text) << "\n";
     m_log.flush();
 }
 

@@ -317,8 +317,11 @@ std::optional<qint64> Database::fileSystemType(const QString& directory)
 
 void Database::close()
 {
-    m_statements.clear();
-    m_retired.clear();
+    // The driver goes before its statements: freed after it, they send
+    // nothing, where each would otherwise be freed on the server one by one,
+    // with a warning apiece when the connection is already gone.
+    const QHash<QString, QSqlQuery> statements = std::exchange(m_statements, {});
+    const QHash<QString, QSqlQuery> retired = std::exchange(m_retired, {});
     m_lost = false;
     m_connection = QSqlDatabase();
     if (QSqlDatabase::contains(m_connectionName)) {
@@ -470,7 +473,22 @@ void Database::fail(const QSqlQuery& q, const QString& what)
 {
     if (isLockTimeout(q))
         m_engine.fail(lockFailedMessage(), DbError::LockFailed);
-    QString text = q.lastError().text().trimmed();
+    // The engine's own words; the driver's ("Unable to fetch row") only when
+    // it has none. A full disk is said as such, whatever a later step of the
+    // statement made of it.
+    const QSqlError error = q.lastError();
+    QString text = error.databaseText().trimmed();
+    if (isPostgres()) {
+        // The server's first line is its message; the lines after it quote
+        // the statement ("LINE 1: ...") and the error's code.
+        text = text.section(u'\n', 0, 0).trimmed();
+        if (text.startsWith(u"ERROR:"_s))
+            text = text.mid(6).trimmed();
+    }
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    if (!isPostgres() && (error.nativeErrorCode().toInt() & 0xFF) == 13) // SQLITE_FULL
+        text = u"database or disk is full"_s;
     if (text.isEmpty())
         text = u"Database error"_s;
     m_engine.fail(text, noteBreak(q) ? DbError::Connect : DbError::General, what);

@@ -40,14 +40,20 @@ public:
     // statement.
     QString logText() const
     {
-        QString line = m_message;
-        line.replace(QStringLiteral("\r\n"), QStringLiteral("; "));
-        line.replace(QLatin1Char('\n'), QStringLiteral("; "));
-        line.replace(QLatin1Char('\r'), QStringLiteral("; "));
+        QString line = oneLine(m_message);
         if (!m_statement.isEmpty())
             line += QStringLiteral(" [statement: ") + QString(m_statement).simplified() + QLatin1Char(']');
         return line;
     }
+    // A text of several lines as one, for a log: its breaks become "; ".
+    static QString oneLine(QString text)
+    {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("; "));
+        text.replace(QLatin1Char('\n'), QStringLiteral("; "));
+        text.replace(QLatin1Char('\r'), QStringLiteral("; "));
+        return text;
+    }
+
     const char* what() const noexcept override { return m_utf8.constData(); }
 
 private:

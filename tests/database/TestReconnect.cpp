@@ -145,6 +145,36 @@ private Q_SLOTS:
         QVERIFY(!m_other->isConnectionLost());
     }
 
+    // A connection whose session the server ended is let go quietly: its
+    // statements are not freed one by one on a connection that is gone,
+    // each with the driver's warning.
+    void closingABrokenConnectionIsQuiet()
+    {
+        requireServer();
+        {
+            Table t(*m_other, u"FAXMN"_s);
+            t.open();
+            t.selectTag(u"FAXID"_s);
+            QVERIFY(t.seek(3));
+            QVERIFY(t.next());
+        }
+        QVERIFY(m_t->endSession(*m_other));
+        static int freeWarnings = 0;
+        freeWarnings = 0;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) {
+                if (text.contains(u"Unable to free statement"_s))
+                    ++freeWarnings;
+            });
+        m_other->close();
+        qInstallMessageHandler(previous);
+        QCOMPARE(freeWarnings, 0);
+        // And it connects anew when used again.
+        Table t(*m_other, u"FAXMN"_s);
+        t.open();
+        QVERIFY(t.first());
+    }
+
     void serverRestartIsWeatheredByTheTables()
     {
         const QString reason = TestDb::restartUnavailableReason();

@@ -995,6 +995,128 @@ private Q_SLOTS:
         t.refresh();
         QCOMPARE(t.text(u"STATUS"_s), u"B"_s);
     }
+
+    // An append under a guard is stored only while the guard's record
+    // holds; otherwise nothing is written and the caller hears why.
+    void guardedAppend_data()
+    {
+        QTest::addColumn<QString>("faxStatus"); // of the guard's fax; empty: no such record
+        QTest::addColumn<bool>("marked");       // the fax record carries the deletion mark
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("fax dispatched") << u"B"_s << false << true;
+        QTest::newRow("fax deleted") << u"C"_s << false << true;
+        QTest::newRow("fax purged") << u"D"_s << false << false;
+        QTest::newRow("fax record marked") << u"B"_s << true << false;
+        QTest::newRow("no such fax record") << QString() << false << false;
+    }
+    void guardedAppend()
+    {
+        QFETCH(QString, faxStatus);
+        QFETCH(bool, marked);
+        QFETCH(bool, stored);
+        qint64 recno = 99;
+        if (!faxStatus.isEmpty()) {
+            Table fax(db(), u"FAXMN"_s);
+            fax.open();
+            addFax(fax, 7, faxStatus);
+            recno = fax.recNo();
+            if (marked)
+                fax.markDeleted();
+        }
+        Table copies(db(), u"FAXRT"_s);
+        copies.open();
+        copies.setAppendGuard(RowGuard{u"FAXMN"_s, recno, u"STATUS"_s, u"D"_s, u"the fax is gone"_s});
+        copies.append();
+        copies.field(u"FAXID"_s).setInteger(7);
+        copies.field(u"SHORTN"_s).setString(u"ANN"_s);
+        copies.field(u"PRINTCNT"_s).setInteger(3);
+        if (stored) {
+            QVERIFY(copies.post());
+            QVERIFY(copies.recNo() > 0);
+            QCOMPARE(copies.field(u"SHORTN"_s).asString(), u"ANN"_s);
+            Table check(db(), u"FAXRT"_s);
+            check.open();
+            QVERIFY(check.first());
+            QCOMPARE(check.field(u"PRINTCNT"_s).asInteger(), 3);
+            QCOMPARE(check.field(u"FAXID"_s).asInteger(), 7);
+        } else {
+            try {
+                copies.post();
+                QFAIL("the append went through a broken guard");
+            } catch (const DbError& e) {
+                QCOMPARE(e.code(), DbError::GuardFailed);
+                QCOMPARE(e.message(), u"the fax is gone"_s);
+            }
+            QCOMPARE(copies.state(), Table::State::Insert);
+            copies.cancel();
+            QVERIFY(!copies.first());
+        }
+    }
+
+    // A record locked inside a transaction reads as stored; outside one, or
+    // for a record that is not there, there is nothing to lock.
+    void lockRecordReadsUnderTheLock()
+    {
+        Table fax(db(), u"FAXMN"_s);
+        fax.open();
+        addFax(fax, 7, u"C"_s, u"ACME"_s);
+        const qint64 recno = fax.recNo();
+        QVERIFY_THROWS_EXCEPTION(DbError, db().lockRecord(u"FAXMN"_s, recno, {u"STATUS"_s}));
+        std::optional<QVariantList> found;
+        std::optional<QVariantList> missing;
+        db().transaction([&] {
+            found = db().lockRecord(u"FAXMN"_s, recno, {u"STATUS"_s, u"SENDER"_s, u"FAXID"_s});
+            missing = db().lockRecord(u"FAXMN"_s, recno + 1, {u"STATUS"_s});
+        });
+        QVERIFY(found);
+        QCOMPARE(found->size(), 3);
+        QCOMPARE(found->at(0).toString(), u"C"_s);
+        QCOMPARE(found->at(1).toString(), u"ACME"_s);
+        QCOMPARE(found->at(2).toLongLong(), 7);
+        QVERIFY(!missing);
+    }
+
+    // What the user is told of a failed statement is the engine's message,
+    // on one line and without SQL; the statement goes with it for a log.
+    void failureKeepsTheStatementApart_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("table gone") << false;
+        QTest::newRow("database full") << true;
+    }
+    void failureKeepsTheStatementApart()
+    {
+        QFETCH(bool, fullDisk);
+        if (fullDisk && TestDb::usePostgres())
+            QSKIP("a full disk is played by the embedded engine's page limit");
+        Table t(db(), u"FAXIMG"_s);
+        t.open();
+        if (fullDisk) {
+            QSqlQuery q(db().connection());
+            QVERIFY(q.exec(u"PRAGMA page_count"_s) && q.next());
+            const qint64 pages = q.value(0).toLongLong();
+            q.finish();
+            QVERIFY(q.exec(u"PRAGMA max_page_count = %1"_s.arg(pages)));
+        } else {
+            db().exec(u"DROP TABLE \"FAXIMG\""_s);
+        }
+        t.append();
+        t.field(u"FAXNAME"_s).setString(u"F1.001"_s);
+        t.field(u"IMAGE"_s).setBytes(QByteArray(64 * 1024, 'x'));
+        try {
+            t.post();
+            QFAIL("the append was stored");
+        } catch (const DbError& e) {
+            QVERIFY2(!e.message().contains(u'\n'), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(u"INSERT"_s), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(u"Unable to"_s), qPrintable(e.message()));
+            QVERIFY(e.statement().startsWith(u"INSERT INTO \"FAXIMG\""_s));
+            if (fullDisk)
+                QCOMPARE(e.message(), u"database or disk is full"_s);
+            QVERIFY(!e.logText().contains(u'\n'));
+            QVERIFY(e.logText().contains(u"[statement: INSERT INTO"_s));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTable)
