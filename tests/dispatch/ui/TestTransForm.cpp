@@ -498,8 +498,9 @@ private Q_SLOTS:
         QCOMPARE(m_data->fax(FaxId).value(u"CLIMAT"_s).trimmed(), u"C-7"_s);
     }
 
-    // The job table gone: the copy made stays, the command ends with the
-    // engine's own error, and the slip stays open.
+    // The job table gone: CAROL is out of the office, so her copy is not
+    // stored without its job; the command ends with the engine's own error,
+    // and the slip stays open.
     void mailJobFailureReportedAsUnexpected()
     {
         auto f = makeForm();
@@ -516,7 +517,7 @@ private Q_SLOTS:
         QVERIFY(m_boxes.texts(MessageBoxes::Kind::Information).isEmpty());
         QCOMPARE(f->result(), 0);
         QVERIFY(!Dispatch::completed());
-        QCOMPARE(m_data->holders(FaxId), QStringList{u"CAROL:A"_s});
+        QCOMPARE(m_data->holders(FaxId), QStringList{});
         QCOMPARE(m_data->fax(FaxId).value(u"STATUS"_s), u"B"_s);
         QVERIFY(!QApplication::overrideCursor());
     }
