@@ -347,8 +347,18 @@ private Q_SLOTS:
         QCOMPARE(m_sound.defaultBeeps, 1);
     }
 
+    // Fax 40 deleted, or purged since the list or the viewer read it.
+    void fromViewerAlreadyDeleted_data()
+    {
+        QTest::addColumn<bool>("purged");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("purged") << true;
+    }
     void fromViewerAlreadyDeleted()
     {
+        QFETCH(bool, purged);
+        if (purged)
+            m_t->db().exec(u"UPDATE \"FAXMN\" SET \"STATUS\" = 'D' WHERE \"FAXID\" = 40"_s);
         Table viewerFaxes(m_t->db(), u"FAXMN"_s);
         viewerFaxes.open();
         viewerFaxes.selectTag(u"FAXID"_s);
@@ -362,6 +372,19 @@ private Q_SLOTS:
         QCOMPARE(m_boxes.calls.size(), 1);
         QCOMPARE(viewer.firstPagesShown, 0);
         QCOMPARE(viewerFaxes.field(u"FAXID"_s).asInteger(), 40);
+        QCOMPARE(m_data->holders(40), QStringList{});
+    }
+
+    // From the list a purged fax highlighted is passed over like a deleted
+    // one: not a word, nothing written.
+    void highlightedPurgedFax()
+    {
+        m_t->db().exec(u"UPDATE \"FAXMN\" SET \"STATUS\" = 'D' WHERE \"FAXID\" = 30"_s);
+        QVERIFY(m_list->goTo(m_recno[30]));
+        QCOMPARE(marking().fromList({}), 0);
+        QVERIFY(m_boxes.calls.isEmpty());
+        QCOMPARE(m_data->fax(30).value(u"STATUS"_s), u"D"_s);
+        QCOMPARE(m_data->holders(30), QStringList{});
     }
 };
 

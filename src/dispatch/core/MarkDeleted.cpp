@@ -41,7 +41,8 @@ int MarkDeleted::fromList(const QList<qint64>& selection)
             return 0;
         }
     } else {
-        if (!m_list.hasRecord() || m_list.text(u"STATUS"_s) == u"C"_s)
+        // Deleted, or purged since: nothing to mark.
+        if (!m_list.hasRecord() || m_list.text(u"STATUS"_s) > u"B"_s)
             return 0;
         if (!m_viewerRequest) {
             m_sound.defaultBeep();
@@ -183,7 +184,7 @@ void MarkDeleted::finish(Table* copies)
 void MarkDeleted::fromViewer(Table& viewerFaxes, MarkViewerUi& viewer)
 {
     m_sound.defaultBeep();
-    if (viewerFaxes.text(u"STATUS"_s) == u"C"_s) {
+    if (viewerFaxes.text(u"STATUS"_s) > u"B"_s) { // deleted, or purged since
         m_boxes.information(alreadyDeletedText());
         return;
     }

@@ -345,6 +345,8 @@ private Q_SLOTS:
         QTest::newRow("new") << u"A"_s << u" New Fax.  Please complete this Routing Slip."_s << qint64(11);
         QTest::newRow("dispatched") << u"B"_s << u" Previously Dispatched Fax"_s << qint64(21);
         QTest::newRow("deleted") << u"C"_s << u" Fax is Marked for Deletion"_s << qint64(31);
+        // Purged at another workstation after the viewer opened it.
+        QTest::newRow("purged") << u"D"_s << u" Fax has been Purged"_s << qint64(31);
     }
     void statusPanel()
     {
