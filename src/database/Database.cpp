@@ -675,13 +675,13 @@ void Database::lockedWrite(const QString& table, qint64 recno, const std::functi
         runLocked(table, recno, body, true);
         return;
     }
-    // Inside a transaction: a refused row lock aborts the whole of it.
+    // Inside a transaction: a refused row lock aborts the whole of it. The
+    // body's own write takes the row's lock, waiting for it as a lock
+    // attempt waits; a lock taken beforehand would only cost a round trip.
     if (m_refuseLocks > 0) {
         --m_refuseLocks;
         m_engine.fail(lockFailedMessage(), DbError::LockFailed);
     }
-    if (!tryRowLock(table, recno))
-        m_engine.fail(lockFailedMessage(), DbError::LockFailed);
     ++m_writeGeneration;
     body();
 }

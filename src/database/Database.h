@@ -118,7 +118,9 @@ public:
     // LockAttempts refused attempts it throws the lock failure and writes
     // nothing; a body that throws rolls everything back. A lock timeout in
     // the body, or at commit, counts as a refused attempt: the body runs
-    // again, so it must be one write that can be repeated.
+    // again, so it must be one write that can be repeated. Inside another
+    // transaction it joins it: the body's write takes the row's lock itself,
+    // and a lock it cannot have ends the whole transaction's attempt.
     void lockedWrite(const QString& table, qint64 recno, const std::function<void()>& body);
 
     // Runs body, one statement that writes one record, with the same lock
