@@ -111,9 +111,10 @@ Summary build(AdminTool& tool)
     tool.init();
     Database& db = tool.db();
     const QString dataDir = QDir(db.dataPath()).absolutePath();
-    const QString faxPath = db.isPostgres() ? QString() : dataDir + u"/FAXES"_s;
-    if (!faxPath.isEmpty())
-        QDir().mkpath(faxPath);
+    // An absolute path on either engine: the consoles look for their stop
+    // file there, wherever each was started from.
+    const QString faxPath = dataDir + u"/FAXES"_s;
+    QDir().mkpath(faxPath);
 
     // Pages are drawn before the write, which then runs as one transaction.
     const QDateTime today(QDate::currentDate(), QTime(0, 0));
@@ -157,8 +158,8 @@ Summary build(AdminTool& tool)
         cf.append();
         const QList<std::pair<QString, QString>> config{
             {u"FAXUNIT"_s, u"DURUZODA-1"_s}, {u"FAXLOGIN"_s, u"DISPATCH"_s},     {u"REFRESH"_s, u"10"_s},
-            {u"FAXPATH"_s, faxPath.isEmpty() ? u"FAXES"_s : faxPath + u'/'},
-            {u"BACKPATH"_s, faxPath.isEmpty() ? u"BACKUP"_s : dataDir + u"/BACKUP/"_s},
+            {u"FAXPATH"_s, faxPath + u'/'},
+            {u"BACKPATH"_s, dataDir + u"/BACKUP/"_s},
             {u"AUTOHR"_s, u"2"_s},           {u"AUTOMN"_s, u"30"_s},             {u"MAILSRV"_s, u"mail.example.com"_s},
             {u"USRADDR"_s, u"faxadmin@example.com"_s}, {u"USRNAME"_s, u"Fax Administrator"_s},
         };

@@ -907,9 +907,9 @@ private Q_SLOTS:
         QVERIFY(cf.first());
         QVERIFY(!cf.text(u"FAXUNIT"_s).isEmpty());
         QVERIFY(!cf.text(u"FAXLOGIN"_s).isEmpty());
-        QVERIFY(!cf.text(u"FAXPATH"_s).isEmpty());
-        if (!TestDb::usePostgres())
-            QVERIFY(QFileInfo(cf.text(u"FAXPATH"_s)).isDir());
+        // Absolute on both engines, so the stop file is found from anywhere.
+        QVERIFY2(QDir::isAbsolutePath(cf.text(u"FAXPATH"_s)), qPrintable(cf.text(u"FAXPATH"_s)));
+        QVERIFY(QFileInfo(cf.text(u"FAXPATH"_s)).isDir());
         QVERIFY(cf.text(u"FTYPE"_s).contains(u"\r\n"_s));
         QCOMPARE(cf.field(u"NFCOLOR"_s).asInteger(), 4259584);
 
