@@ -33,6 +33,8 @@ struct Seen
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QWidget* parent = nullptr;
     int beepsBeforeShow = -1;
+    int width = 0;
+    QFont font;
 };
 
 // Waits for the modal message box, notes what it shows and answers it with
@@ -58,6 +60,8 @@ void answerBox(QObject* context, Seen& seen, const FakeSound& sound, QMessageBox
             box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
         seen.parent = box->parentWidget();
         seen.beepsBeforeShow = sound.defaultBeeps;
+        seen.width = box->width();
+        seen.font = box->font();
         if (press == QMessageBox::NoButton)
             QTest::keyClick(box, Qt::Key_Escape);
         else
@@ -78,6 +82,7 @@ private slots:
     void box();
     void textIsShownAsGiven_data();
     void textIsShownAsGiven();
+    void captionFitsAShortBox();
     void parentWidget();
     void helpersAskTheRightBox();
 };
@@ -181,6 +186,24 @@ void TestQtMessageBoxes::textIsShownAsGiven()
     QVERIFY(seen.shown);
     QCOMPARE(seen.text, text);
     QCOMPARE(seen.labelFormat, Qt::PlainText);
+}
+
+// A short question still gets a box wide enough for its whole caption in a
+// bold title bar beside the window's icon and buttons.
+void TestQtMessageBoxes::captionFitsAShortBox()
+{
+    QApplication::setApplicationDisplayName(u"Dorvex Dispatch"_s);
+    FakeSound sound;
+    QtMessageBoxes boxes(sound);
+    Seen seen;
+    answerBox(this, seen, sound, QMessageBox::Yes);
+    QVERIFY(boxes.confirm(u"Save Changes?"_s));
+    QVERIFY(seen.shown);
+    QFont bold = seen.font;
+    bold.setBold(true);
+    const int caption = QFontMetrics(bold).horizontalAdvance(seen.title);
+    QVERIFY2(seen.width >= caption + 3 * 24 + 16,
+             qPrintable(u"%1 px for a caption of %2 px"_s.arg(seen.width).arg(caption)));
 }
 
 void TestQtMessageBoxes::parentWidget()

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -197,6 +198,31 @@ private Q_SLOTS:
         QVERIFY(!form->isVisible());
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QVERIFY(m_boxes.calls.isEmpty());
+    }
+
+    // Asked from a modal window (the viewer), the dialog opens over that
+    // window, not over its own home (the list window), and goes home again
+    // when it closes, so that it outlives the viewer.
+    void opensOverTheModalWindowInFront()
+    {
+        QWidget home;
+        TPrintForm form(PrintPlatform{m_boxes, m_help, m_printers, m_programs}, u"/opt/dorvex/bin"_s, &home);
+        home.show();
+        auto viewer = std::make_unique<QDialog>(&home);
+        viewer->setWindowModality(Qt::ApplicationModal);
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+        QWidget* parentWhileOpen = nullptr;
+        QTimer::singleShot(0, &form, [&] {
+            parentWhileOpen = form.parentWidget();
+            form.reject();
+        });
+        form.execFor(m_fax, 5, 1);
+        QCOMPARE(parentWhileOpen, viewer.get());
+        QCOMPARE(form.parentWidget(), &home);
+        viewer.reset(); // the viewer goes; the dialog stays whole
+        QCOMPARE(form.parentWidget(), &home);
+        QVERIFY(form.isWindow());
     }
 
     void choosingAllPagesDisablesTheBox()

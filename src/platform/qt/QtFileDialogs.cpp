@@ -1,5 +1,7 @@
 #include "QtFileDialogs.h"
 
+#include "FrontWindow.h"
+
 #include "MessageBoxes.h"
 
 #include <QApplication>
@@ -12,7 +14,8 @@ QtFileDialogs::QtFileDialogs(MessageBoxes& boxes, QWidget* parent) : m_boxes(box
 
 QString QtFileDialogs::saveFileName(const SaveRequest& request)
 {
-    QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
+    // Over the viewer when it asks, never behind it over the list window.
+    QWidget* parent = frontWindow(m_parent.data());
     QString start = request.folder;
     if (!request.fileName.isEmpty())
         start = request.folder + u'/' + request.fileName;
@@ -39,8 +42,7 @@ QString QtFileDialogs::saveFileName(const SaveRequest& request)
 
 QString QtFileDialogs::openFileName(const OpenRequest& request)
 {
-    QFileDialog dialog(m_parent ? m_parent.data() : QApplication::activeWindow(), request.title,
-                       request.folder, request.filter);
+    QFileDialog dialog(frontWindow(m_parent.data()), request.title, request.folder, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.defaultSuffix);

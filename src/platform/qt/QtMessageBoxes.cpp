@@ -1,8 +1,11 @@
 #include "QtMessageBoxes.h"
 
+#include "FrontWindow.h"
 #include "Sound.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
 
 QtMessageBoxes::QtMessageBoxes(Sound& sound, QWidget* parent) : m_sound(sound), m_parent(parent) {}
@@ -20,6 +23,15 @@ QMessageBox::Icon QtMessageBoxes::iconFor(Kind kind)
         return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
+}
+
+int QtMessageBoxes::captionWidth(const QString& caption, const QFont& font)
+{
+    // Title bars draw their caption in bold, mostly; the allowance holds the
+    // window icon and three buttons of a usual window manager's title bar.
+    QFont bold = font;
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarAllowance;
 }
 
 MessageBoxes::Answer QtMessageBoxes::ask(Kind kind, Buttons buttons, const QString& text)
@@ -44,11 +56,17 @@ MessageBoxes::Answer QtMessageBoxes::ask(Kind kind, Buttons buttons, const QStri
     // Over the modal window in front (a viewer, a routing slip), so that the
     // window manager keeps that window and its box in front of the list;
     // over the list window otherwise.
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent)
-        parent = m_parent ? m_parent.data() : QApplication::activeWindow();
+    QWidget* parent = frontWindow(m_parent.data());
     QMessageBox box(iconFor(kind), QApplication::applicationDisplayName(), text, standard, parent);
     box.setTextFormat(Qt::PlainText);
+    // A short text ("Save Changes?") makes a box too narrow for its own
+    // caption, which the title bar then cuts: the box is made at least as
+    // wide as the caption and the title bar's icon and buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(captionWidth(box.windowTitle(), box.font()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.setDefaultButton(defaultButton);
     box.setEscapeButton(escapeButton);
 

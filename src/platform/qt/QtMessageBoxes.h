@@ -31,6 +31,9 @@ public:
     Answer ask(Kind kind, Buttons buttons, const QString& text) override;
 
     static QMessageBox::Icon iconFor(Kind kind);
+    // The width a box needs so that its title bar shows the whole caption.
+    static int captionWidth(const QString& caption, const QFont& font);
+    static constexpr int kTitleBarAllowance = 140;
 
 private:
     Sound& m_sound;

@@ -1,5 +1,7 @@
 #include "QtPrinters.h"
 
+#include "FrontWindow.h"
+
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinterInfo>
@@ -35,15 +37,15 @@ std::optional<Printers::Printer> QtPrinters::current()
 
 bool QtPrinters::runSetup()
 {
-    if (!m_dialog) {
-        QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
-        m_dialog = std::make_unique<QPrintDialog>(&m_printer, parent);
-        m_dialog->setWindowTitle(QStringLiteral("Printer Setup"));
-        // Only the printer is chosen here; pages and copies are the print
-        // options dialog's.
-        m_dialog->setOptions(QAbstractPrintDialog::PrintToFile);
-    }
-    if (m_dialog->exec() != QDialog::Accepted)
+    // Made for each setup over the window in front: a viewer that asks is
+    // gone afterwards, and would take a dialog kept as its child with it.
+    // The printer chosen is kept in m_printer.
+    QPrintDialog dialog(&m_printer, frontWindow(m_parent.data()));
+    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    // Only the printer is chosen here; pages and copies are the print
+    // options dialog's.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
+    if (dialog.exec() != QDialog::Accepted)
         return false;
     m_known = !m_printer.printerName().isEmpty();
     return true;

@@ -8,8 +8,6 @@
 
 #include <memory>
 
-class QPrintDialog;
-
 // The current printer on Qt's printer list (CUPS on Linux), and the print
 // dialog as the printer setup dialog.
 //
@@ -39,5 +37,4 @@ private:
     QPrinter m_printer;
     bool m_known = false;
     QPointer<QWidget> m_parent;
-    std::unique_ptr<QPrintDialog> m_dialog;
 };

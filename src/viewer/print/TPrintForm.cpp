@@ -6,6 +6,7 @@
 #include "PageSpinBox.h"
 #include "Printers.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -228,7 +229,17 @@ void TPrintForm::prepare(const PrintTarget& target, int pages, int presetPage)
 void TPrintForm::execFor(const PrintTarget& target, int pages, int presetPage)
 {
     prepare(target, pages, presetPage);
+    // Asked from the viewer, the dialog opens over it: as the list window's
+    // it would raise the list over the modal viewer. It goes back to the
+    // list window before the viewer can go, since it lives for the run.
+    QWidget* home = parentWidget();
+    QWidget* front = QApplication::activeModalWidget();
+    const bool over = front && front != this && front != home;
+    if (over)
+        setParent(front, windowFlags());
     exec();
+    if (over)
+        setParent(home, windowFlags());
 }
 
 void TPrintForm::pageChoiceChanged()
