@@ -170,6 +170,14 @@ void SoakChecks::mail()
            "JOIN \"FAXRT\" r ON r.\"SHORTN\" = e.\"SHORTN\" WHERE r.\"FAXID\" = p.\"FAXID\" AND "
            "e.\"DELMARK_\" = 0 "
            "AND e.\"STATUS\" = 'O' AND e.\"REMOTE\" = p.\"PQUEUE\") ORDER BY 1"_s);
+    // The other way round: a copy for a recipient who is out of the office
+    // came with its job (they are stored together), the forced-deletion
+    // records of marking aside.
+    addSql(u"copy of an absent recipient has its e-mail job"_s,
+           u"SELECT r.\"FAXID\" FROM \"FAXRT\" r JOIN \"FAXEE\" e ON e.\"SHORTN\" = r.\"SHORTN\" AND "
+           "e.\"DELMARK_\" = 0 AND e.\"STATUS\" = 'O' WHERE r.\"LONGN\" <> 'Dorvex ROUTER' AND NOT EXISTS "
+           "(SELECT 1 FROM \"FAXPR\" p WHERE p.\"STATUS\" = 'M' AND p.\"FAXID\" = r.\"FAXID\" AND "
+           "p.\"PQUEUE\" = e.\"REMOTE\") ORDER BY 1"_s);
     addSql(u"no e-mail job twice (FAXID, PQUEUE)"_s,
            u"SELECT \"FAXID\" FROM \"FAXPR\" WHERE \"STATUS\" = 'M' GROUP BY \"FAXID\", \"PQUEUE\" "
            "HAVING COUNT(*) > 1 ORDER BY 1"_s);
