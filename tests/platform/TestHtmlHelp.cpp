@@ -1,6 +1,7 @@
 #include "HelpPages.h"
 #include "HtmlHelp.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -8,6 +9,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +48,7 @@ private slots:
     void topicShowsItsPage();
     void oneWindowIsReused();
     void backAndContents();
+    void usableFromAModalDialog();
     void everyLinkLeadsToAPage_data();
     void everyLinkLeadsToAPage();
     void pagesCoverTheirSubject_data();
@@ -64,7 +68,8 @@ void TestHtmlHelp::topicShowsItsPage_data()
     QTest::newRow("user options") << 208 << u"User options"_s << u"qrc:/help/topic-208.html"_s;
     QTest::newRow("status colors") << 209 << u"Status colors"_s << u"qrc:/help/topic-209.html"_s;
     QTest::newRow("ZidaVovadodi rules") << 234 << u"ZidaVovadodi rules"_s << u"qrc:/help/topic-234.html"_s;
-    QTest::newRow("personnel") << 239 << u"Personnel check-in and check-out"_s << u"qrc:/help/topic-239.html"_s;
+    QTest::newRow("personnel") << 239 << u"Personnel check-in and check-out"_s
+                               << u"qrc:/help/topic-239.html"_s;
     QTest::newRow("unknown topic") << 186 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
     QTest::newRow("topic zero") << 0 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
     QTest::newRow("negative topic") << -205 << u"Dorvex Dispatch Help"_s << u"qrc:/help/index.html"_s;
@@ -119,6 +124,39 @@ void TestHtmlHelp::backAndContents()
     QVERIFY(!back->isEnabled());
 }
 
+// F1 in a modal dialog: the help window takes clicks while the dialog is
+// open, and stays, still usable, when the dialog has gone.
+void TestHtmlHelp::usableFromAModalDialog()
+{
+    QWidget listWindow;
+    listWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&listWindow));
+    HtmlHelp help(&listWindow);
+    auto dialog = std::make_unique<QDialog>(&listWindow);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    help.showTopic(185);
+    QVERIFY(QTest::qWaitForWindowExposed(help.window()));
+    // Clicked through the window system, as a user's click comes: a window
+    // blocked by the modal dialog never sees it.
+    const auto click = [&](const char* name) {
+        auto* button = help.window()->findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY(button);
+        const QPoint at = button->mapTo(help.window(), button->rect().center());
+        QTest::mouseClick(help.window()->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    click("contents");
+    QCOMPARE(help.currentTitle(), u"Dorvex Dispatch Help"_s);
+
+    dialog->close();
+    dialog.reset();
+    QVERIFY(help.window());
+    QVERIFY(help.window()->isVisible());
+    click("back");
+    QCOMPARE(help.currentTitle(), u"The fax list window"_s);
+}
+
 void TestHtmlHelp::everyLinkLeadsToAPage_data()
 {
     QTest::addColumn<int>("topic");
@@ -160,8 +198,12 @@ void TestHtmlHelp::pagesCoverTheirSubject_data()
     QTest::newRow("205") << 205
                          << QStringList{u"Fax ID"_s, u"Receive Date"_s, u"Receive Time"_s, u"Remote ID"_s,
                                         u"Pages"_s,  u"Ctrl+L"_s,       u"Shift"_s,        u"newest first"_s};
-    QTest::newRow("208") << 208 << QStringList{u"Grid Colors"_s, u"Audible Notification"_s, u"Hide Deleted Faxes"_s,
-                                               u"Play"_s, u"Save"_s, u"Exit"_s};
+    QTest::newRow("208") << 208 << QStringList{u"Grid Colors"_s,
+                                               u"Audible Notification"_s,
+                                               u"Hide Deleted Faxes"_s,
+                                               u"Play"_s,
+                                               u"Save"_s,
+                                               u"Exit"_s};
     QTest::newRow("209") << 209 << QStringList{u"New"_s, u"Dispatched"_s, u"Deleted"_s, u"User Options"_s};
 }
 

@@ -2,20 +2,56 @@
 
 #include "HelpPages.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Sends the help window home when the modal dialog it stood over hides.
+class Homing : public QObject
+{
+public:
+    explicit Homing(std::function<void(QObject*)> home) : m_home(std::move(home)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_home(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> m_home;
+};
+
+} // namespace
 
 HtmlHelp::HtmlHelp(QWidget* parent) : m_parent(parent)
 {
     HelpPages::load();
+    m_homing = new Homing([this](QObject* dialog) {
+        dialog->removeEventFilter(m_homing);
+        if (!m_window || m_window->parentWidget() != dialog)
+            return;
+        const bool shown = m_window->isVisible();
+        m_window->setParent(m_parent, Qt::Window);
+        if (shown)
+            m_window->show();
+    });
 }
 
 HtmlHelp::~HtmlHelp()
 {
+    delete m_homing;
     // A parented window is deleted with its parent; QPointer knows when.
     if (m_window && !m_window->parent())
         delete m_window.data();
@@ -45,10 +81,31 @@ void HtmlHelp::show(const QUrl& page)
 {
     if (!m_window)
         createWindow();
+    keepOverModalWindow();
     m_browser->setSource(page);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+// A modal dialog blocks every window but its own: asked from one, the help
+// window becomes the dialog's, so that its links and buttons work, and goes
+// back to its own parent when the dialog hides, before the dialog is freed
+// and would take the window with it.
+void HtmlHelp::keepOverModalWindow()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == m_window)
+        modal = nullptr;
+    QWidget* host = modal ? modal : m_parent.data();
+    if (m_window->parentWidget() == host)
+        return;
+    const bool shown = m_window->isVisible();
+    m_window->setParent(host, Qt::Window);
+    if (shown)
+        m_window->show();
+    if (modal)
+        modal->installEventFilter(m_homing);
 }
 
 void HtmlHelp::createWindow()

@@ -18,6 +18,8 @@ class QTextBrowser;
 //   there is no such topic.
 // - The window is a separate top-level window, kept above the parent widget
 //   when one is given; without a parent this object owns and deletes it.
+// - Asked for while a modal dialog is open, the window stands over that
+//   dialog and takes input, and returns to the parent when the dialog hides.
 class HtmlHelp : public Help
 {
 public:
@@ -39,8 +41,10 @@ public:
 private:
     void show(const QUrl& page);
     void createWindow();
+    void keepOverModalWindow();
 
     QPointer<QWidget> m_parent;
     QPointer<QWidget> m_window;
     QTextBrowser* m_browser = nullptr;
+    QObject* m_homing = nullptr; // watches the modal dialog the window stands over
 };
