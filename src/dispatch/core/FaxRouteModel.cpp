@@ -118,6 +118,8 @@ void FaxRouteModel::readFrom(qint64 topRecno)
             rows << readRow();
     }
     m_atEnd = !ok;
+    if (topRecno == 0)
+        m_atTop = true;
     beginResetModel();
     m_rows = rows;
     endResetModel();
@@ -132,7 +134,10 @@ bool FaxRouteModel::scrollBy(int rows)
     for (int i = 0; i < std::abs(rows) && (rows > 0 ? m_route->next() : m_route->prior()); ++i)
         added << readRow();
     if (added.isEmpty()) {
-        m_atEnd = rows > 0;
+        if (rows > 0)
+            m_atEnd = true;
+        else
+            m_atTop = true;
         return false;
     }
     beginResetModel();
@@ -141,12 +146,14 @@ bool FaxRouteModel::scrollBy(int rows)
         while (m_rows.size() > m_capacity)
             m_rows.removeFirst();
         m_atEnd = added.size() < rows;
+        m_atTop = false;
     } else {
         for (const Row& r : std::as_const(added))
             m_rows.prepend(r);
         while (m_rows.size() > m_capacity)
             m_rows.removeLast();
         m_atEnd = false;
+        m_atTop = added.size() < -rows;
     }
     endResetModel();
     return true;

@@ -48,6 +48,9 @@ public:
     // Moves the window; false when it is already at that end.
     bool scrollBy(int rows);
     bool atEnd() const { return m_atEnd; }
+    // Whether the window starts at the fax's first copy.
+    bool atTop() const { return m_atTop; }
+    void scrollToTop() { readFrom(0); }
 
     QString statusAt(int row) const;
     // The dispatcher's notes of the copy in this row, read when asked.
@@ -73,4 +76,5 @@ private:
     qint64 m_faxId = 0;
     int m_capacity = 10;
     bool m_atEnd = true;
+    bool m_atTop = true;
 };

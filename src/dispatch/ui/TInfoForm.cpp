@@ -13,7 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -122,7 +124,17 @@ TInfoForm::TInfoForm(FaxInformation& info, QWidget* parent) : QDialog(parent), m
         m_grid->setColumnWidth(c, cols[c].width * charWidth + 8);
     m_grid->viewport()->installEventFilter(this);
     m_grid->installEventFilter(this);
+    gridRow->setSpacing(0);
     gridRow->addWidget(m_grid, 1);
+    // The grid holds only the rows that fit: its own scroll bar would know
+    // nothing of the rest. This one says whether there is more, and moves.
+    m_bar = new QScrollBar(Qt::Vertical, this);
+    m_bar->setObjectName(u"RouteBar"_s);
+    m_bar->setRange(0, 2);
+    m_bar->setPageStep(1);
+    connect(m_bar, &QScrollBar::actionTriggered, this, &TInfoForm::barAction);
+    gridRow->addWidget(m_bar);
+    gridRow->addSpacing(6);
 
     auto* legendBox = new QWidget(this);
     legendBox->setObjectName(u"Legend"_s);
@@ -161,6 +173,8 @@ TInfoForm::TInfoForm(FaxInformation& info, QWidget* parent) : QDialog(parent), m
     column->addLayout(buttons);
 
     connect(&m_info.copies(), &QAbstractItemModel::modelReset, this, &TInfoForm::showCopyNotes);
+    connect(&m_info.copies(), &QAbstractItemModel::modelReset, this, &TInfoForm::updateBar);
+    connect(&m_info.copies(), &QAbstractItemModel::modelReset, this, &TInfoForm::fitColumns);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TInfoForm::showCopyNotes);
     resize(760, 480); // every column in view
@@ -230,6 +244,70 @@ void TInfoForm::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     fitGrid();
+}
+
+void TInfoForm::updateBar()
+{
+    const FaxRouteModel& copies = m_info.copies();
+    const QSignalBlocker block(m_bar);
+    m_bar->setEnabled(!(copies.atTop() && copies.atEnd()));
+    m_bar->setValue(copies.atTop() ? 0 : copies.atEnd() ? 2 : 1);
+}
+
+void TInfoForm::barAction(int action)
+{
+    FaxRouteModel& copies = m_info.copies();
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        copies.scrollBy(1);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        copies.scrollBy(-1);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        copies.scrollBy(copies.capacity());
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        copies.scrollBy(-copies.capacity());
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        copies.scrollToTop();
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        while (copies.scrollBy(copies.capacity())) {
+        }
+        break;
+    case QAbstractSlider::SliderMove:
+        if (m_bar->sliderPosition() == 0)
+            copies.scrollToTop();
+        else if (m_bar->sliderPosition() == 2)
+            while (copies.scrollBy(copies.capacity())) {
+            }
+        break;
+    default:
+        break;
+    }
+    // The bar shows where the rows stand, not where it was dragged.
+    QTimer::singleShot(0, this, &TInfoForm::updateBar);
+}
+
+void TInfoForm::fitColumns()
+{
+    const QFontMetrics fm = m_grid->fontMetrics();
+    const QFontMetrics bold = m_grid->horizontalHeader()->fontMetrics();
+    const int charWidth = fm.averageCharWidth();
+    const QList<FaxRouteModel::Column>& cols = FaxRouteModel::columns();
+    const FaxRouteModel& copies = m_info.copies();
+    // The cell's margins and its grid line, the header's sort of padding.
+    const int margin = 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 8;
+    for (int c = 0; c < cols.size(); ++c) {
+        int width = cols[c].width * charWidth + 8;
+        for (const QString& line : cols[c].title.split(u'\n'))
+            width = std::max(width, bold.horizontalAdvance(line) + margin);
+        for (int r = 0; r < copies.rowCount(); ++r)
+            width = std::max(width, fm.horizontalAdvance(copies.index(r, c).data().toString()) + margin);
+        m_grid->setColumnWidth(c, width);
+    }
 }
 
 void TInfoForm::fitGrid()

@@ -10,6 +10,7 @@ class ListRefresh;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollBar;
 class QTableView;
 class WorkUi;
 struct ListColours;
@@ -46,6 +47,13 @@ private:
     void showStatus();
     void showCopyNotes();
     void fitGrid();
+    // The scroll bar beside the grid: where the rows shown stand among the
+    // fax's copies (top, between, end), and moves of the rows.
+    void updateBar();
+    void barAction(int action);
+    // Each column as wide as its title and the texts it shows, at least as
+    // wide as its width in characters.
+    void fitColumns();
 
     FaxInformation& m_info;
     QLabel* m_faxId = nullptr;
@@ -59,6 +67,7 @@ private:
     QPlainTextEdit* m_faxNotes = nullptr;
     QPlainTextEdit* m_copyNotes = nullptr;
     QTableView* m_grid = nullptr;
+    QScrollBar* m_bar = nullptr;
     std::array<QLabel*, 3> m_legend{};
     std::array<QPushButton*, 4> m_nav{};
 };

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -119,6 +120,8 @@ private Q_SLOTS:
 
     void gridColumns()
     {
+        // Fax 20: a copy viewed at "12/11/2026 09:15", longer than its column's width.
+        QVERIFY(m_f.list->goTo(m_f.recno[20]));
         FaxInformation info(*m_f.list, InfoFixture::colours(), false);
         TInfoForm form(info);
         form.show();
@@ -131,11 +134,19 @@ private Q_SLOTS:
         const QList<int> widths{11, 20, 8, 8, 10, 8, 9, 7, 10};
         QCOMPARE(grid->model()->columnCount(), titles.size());
         const int ch = grid->fontMetrics().averageCharWidth();
+        const QFontMetrics fm = grid->fontMetrics();
+        const QFontMetrics bold = grid->horizontalHeader()->fontMetrics();
         for (int c = 0; c < titles.size(); ++c) {
             QCOMPARE(grid->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
-            // The width in characters, with a little room for the cell's margins.
-            QVERIFY2(grid->columnWidth(c) >= widths[c] * ch && grid->columnWidth(c) <= (widths[c] + 2) * ch,
-                     qPrintable(titles[c]));
+            // At least the width in characters; wide enough for the title and
+            // for every text the column shows, so that none is cut.
+            int need = widths[c] * ch;
+            for (const QString& line : titles[c].split(u'\n'))
+                need = std::max(need, bold.horizontalAdvance(line));
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                need = std::max(need, fm.horizontalAdvance(grid->model()->index(r, c).data().toString()));
+            QVERIFY2(grid->columnWidth(c) >= need,
+                     qPrintable(u"%1: %2 px for %3"_s.arg(titles[c]).arg(grid->columnWidth(c)).arg(need)));
         }
         // Two title lines; read-only whole-row selection.
         QVERIFY(grid->horizontalHeader()->height() >= 2 * grid->fontMetrics().lineSpacing());
@@ -245,6 +256,42 @@ private Q_SLOTS:
             QTest::keyClick(grid, Qt::Key_PageUp);
         QCOMPARE(grid->currentIndex().row(), 0);
         QCOMPARE(grid->currentIndex().data().toString(), u"ERIN"_s);
+    }
+
+    // More copies than rows: the bar beside the grid says so and moves the
+    // rows; with every copy in view it is idle.
+    void scrollBarShowsTheRest()
+    {
+        for (int i = 1; i <= 25; ++i)
+            m_f.data->addCopy(30, u"U%1"_s.arg(i, 2, 10, QChar(u'0')), u"A"_s);
+        QVERIFY(m_f.list->goTo(m_f.recno[30]));
+        FaxInformation info(*m_f.list, InfoFixture::colours(), false);
+        TInfoForm form(info);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* grid = form.findChild<QTableView*>(u"RouteGrid"_s);
+        auto* bar = form.findChild<QScrollBar*>(u"RouteBar"_s);
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(bar->isEnabled());
+        QCOMPARE(bar->value(), 0);
+        const QString top = grid->model()->index(0, 0).data().toString();
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QTRY_COMPARE(bar->value(), 1);
+        QVERIFY(grid->model()->index(0, 0).data().toString() != top);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QTRY_COMPARE(bar->value(), 2);
+        QCOMPARE(grid->model()->index(grid->model()->rowCount() - 1, 0).data().toString(), u"U25"_s);
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QTRY_COMPARE(bar->value(), 0);
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), top);
+
+        // A fax with few copies: all in view, nothing to scroll.
+        QVERIFY(m_f.list->goTo(m_f.recno[20]));
+        FaxInformation few(*m_f.list, InfoFixture::colours(), false);
+        TInfoForm small(few);
+        small.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&small));
+        QVERIFY(!small.findChild<QScrollBar*>(u"RouteBar"_s)->isEnabled());
     }
 
     void emptyListLeavesLegendAndStatusUnpainted()
