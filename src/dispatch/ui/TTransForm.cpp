@@ -4,10 +4,12 @@
 #include "NameList.h"
 #include "UpperCaseValidator.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -202,6 +204,7 @@ void TTransForm::buildWindow()
     m_typeBox->setEditable(false);
     m_typeBox->setMaxVisibleItems(8);
     m_typeBox->setToolTip(u"Change Fax Type"_s);
+    m_typeBox->installEventFilter(this);
     m_sendLabel = label(u"SendLabel"_s, u"Sender Information:"_s);
     m_sendEdit = new QLineEdit(m_infoBox);
     m_sendEdit->setObjectName(u"SendEdit"_s);
@@ -502,7 +505,16 @@ void TTransForm::Clear2BtnClick()
 bool TTransForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        // The fax type list drops down when typed into, and the letters
+        // typed pick from the dropped list.
+        if (watched == m_typeBox && !keyEvent->text().isEmpty() && keyEvent->text().at(0).isPrint() &&
+            !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && m_typeBox->count() > 0) {
+            m_typeBox->showPopup();
+            QCoreApplication::sendEvent(m_typeBox->view(), event);
+            return true;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == m_groupIn) {
                 To1BtnClick();

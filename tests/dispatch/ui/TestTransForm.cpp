@@ -3,6 +3,7 @@
 #include "LifeCycleFixture.h"
 #include "TTransForm.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -360,6 +361,26 @@ private Q_SLOTS:
         QCOMPARE(panel->palette().color(QPalette::Window), ListColours::toColor(background));
         QCOMPARE(panel->palette().color(QPalette::WindowText), ListColours::toColor(background + 1));
         QVERIFY(panel->font().bold());
+    }
+
+    // Typing into the fax type list drops it down, and the letters pick the
+    // type from the dropped list.
+    void typeBoxDropsDownWhenTypedInto()
+    {
+        auto f = makeForm();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        auto* type = child<QComboBox>(f.get(), u"TypeBox"_s);
+        QVERIFY(type->count() > 1);
+        type->setFocus();
+        QVERIFY(!type->view()->isVisible());
+        QVERIFY(type->currentText() != u"Order"_s);
+        QTest::keyClick(type, Qt::Key_O);
+        QTRY_VERIFY(type->view()->isVisible());
+        QCOMPARE(type->view()->currentIndex().data().toString(), u"Order"_s);
+        QTest::keyClick(type->view(), Qt::Key_Return);
+        QTRY_VERIFY(!type->view()->isVisible());
+        QCOMPARE(type->currentText(), u"Order"_s);
     }
 
     void f3DispatchesWithTheButtonDisabled()
