@@ -1,5 +1,5 @@
-#include "ControlsFit.h"
 #include "AdminData.h"
+#include "ControlsFit.h"
 #include "FakePlatform.h"
 #include "TAutoRForm.h"
 #include "TLookupDlg.h"
@@ -188,9 +188,11 @@ private Q_SLOTS:
         }
         QVERIFY(!visited.contains(u"GroupOut"_s));
         QVERIFY(!visited.contains(u"UserOut"_s));
-        const QStringList order{u"RemoteIDEdit"_s, u"ClimatEdit"_s, u"TypeCombo"_s, u"GroupIn"_s};
-        QCOMPARE(visited.mid(0, 4), order);
-        QVERIFY(visited.contains(u"UserIn"_s));
+        // Each list on offer, then the buttons of its box.
+        const QStringList order{u"RemoteIDEdit"_s, u"ClimatEdit"_s, u"TypeCombo"_s, u"GroupIn"_s,
+                                u"To1Btn"_s,       u"From1Btn"_s,   u"Clear1Btn"_s, u"UserIn"_s,
+                                u"To2Btn"_s,       u"From2Btn"_s,   u"Clear2Btn"_s};
+        QCOMPARE(visited.mid(0, order.size()), order);
     }
 
     // Select and De-Select by button, double click and Enter.

@@ -1,5 +1,5 @@
-#include "ControlsFit.h"
 #include "AdminData.h"
+#include "ControlsFit.h"
 #include "FakePlatform.h"
 #include "TEEForm.h"
 #include "TLookupDlg.h"
@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,6 +150,18 @@ private Q_SLOTS:
         QCOMPARE(status->itemText(0), u"In the Office"_s);
         QCOMPARE(status->itemText(1), u"Out of the Office"_s);
         QVERIFY(!status->hasFrame());
+        // Flat as painted: no border line along its edges, which show the
+        // box's own background.
+        QWidget* box = status->parentWidget();
+        const QImage painted = box->grab(status->geometry()).toImage();
+        const QColor back =
+            box->grab(QRect(status->x(), status->y() - 3, status->width(), 1)).toImage().pixel(0, 0);
+        int borderPixels = 0;
+        for (int x = 0; x < painted.width(); ++x) {
+            for (int y : {0, painted.height() - 1})
+                borderPixels += QColor(painted.pixel(x, y)) != back ? 1 : 0;
+        }
+        QVERIFY2(borderPixels == 0, qPrintable(u"%1 border pixels"_s.arg(borderPixels)));
         QCOMPARE(child<QLabel>(f.get(), u"Email"_s)->text(),
                  u"Faxes will also be sent to this user's email address."_s);
     }

@@ -182,11 +182,16 @@ void TAutoRForm::buildWindow()
     connect(UserIn, &QListWidget::itemDoubleClicked, this, &TAutoRForm::To2BtnClick);
     connect(UserOut, &QListWidget::itemDoubleClicked, this, &TAutoRForm::From2BtnClick);
 
-    // The tab order: the edits, then the lists on offer.
-    setTabOrder(m_remoteId, m_climat);
-    setTabOrder(m_climat, m_type);
-    setTabOrder(m_type, GroupIn);
-    setTabOrder(GroupIn, UserIn);
+    // The tab order: the edits, then each box's list on offer followed by
+    // its buttons, groups before users, as the boxes stand.
+    QList<QWidget*> order{m_remoteId, m_climat, m_type, GroupIn};
+    for (const char16_t* name : {u"To1Btn", u"From1Btn", u"Clear1Btn"})
+        order << findChild<QPushButton*>(QString::fromUtf16(name));
+    order << UserIn;
+    for (const char16_t* name : {u"To2Btn", u"From2Btn", u"Clear2Btn"})
+        order << findChild<QPushButton*>(QString::fromUtf16(name));
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -87,6 +87,10 @@ void TEEForm::buildWindow()
     m_status->setObjectName(u"StatusCombo"_s);
     m_status->setEditable(false);
     m_status->setFrame(false); // flat, without border
+    // Styles draw a drop-down's button bevel whatever its frame says: the
+    // box is painted flat on the background, its arrow alone showing it.
+    m_status->setStyleSheet(
+        u"QComboBox#StatusCombo { border: none; background: transparent; padding-left: 2px; }"_s);
     m_status->addItems({PersonnelEditor::inOfficeText(), PersonnelEditor::outOfOfficeText()});
     m_status->setToolTip(u"Is User In Or Out Of Office?"_s);
     m_status->setGeometry(10, 136, 134, 22);
