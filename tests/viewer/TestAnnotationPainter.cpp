@@ -174,6 +174,56 @@ private slots:
         }
     }
 
+    // The stamp's box made for its text shows all of it: what is painted
+    // inside the box is the whole line, as the same text drawn unbounded
+    // in the same font.
+    void stampBoxShowsTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("height");
+        QTest::newRow("date, time and login") << u"1/1/2027 0:40 DISPATCH"_s << 24;
+        QTest::newRow("wide letters") << u"12/31/2027 23:59 WWWWWWWWWWWWWWWWWWWWWWWWW"_s << 24;
+        QTest::newRow("large letters") << u"1/1/2027 0:40 DISPATCH"_s << 40;
+    }
+    void stampBoxShowsTheWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, height);
+        QImage image(1400, 200, QImage::Format_RGB32);
+        const QFont base = QPainter(&image).font();
+        const QSize size = AnnotationPainter::textBoxSize(base, text, height, 2, true);
+        const QRect box(QPoint(20, 20), size);
+        AnnotationObject stamp = AnnotationObject::stamp(box, text, blue, 2, height);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            AnnotationPainter::paint(p, stamp, 1.0);
+        }
+        const int margin = 2 + height / 4 + 1;
+        const QRect inner = box.adjusted(margin, margin, -margin, -margin);
+        const int painted = inkIn(image, inner, qRgb(255, 255, 255));
+
+        QImage whole(image.size(), QImage::Format_RGB32);
+        whole.fill(Qt::white);
+        {
+            QPainter p(&whole);
+            QFont font = base;
+            font.setPixelSize(height);
+            font.setBold(true);
+            p.setFont(font);
+            p.setPen(blue);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.drawText(QRect(0, 0, whole.width(), whole.height()), Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        const int unbounded = inkIn(whole, whole.rect(), qRgb(255, 255, 255));
+        QVERIFY(unbounded > 0);
+        QVERIFY2(painted >= unbounded * 95 / 100,
+                 qPrintable(u"%1 of %2 ink pixels inside a %3x%4 box"_s.arg(painted)
+                                .arg(unbounded)
+                                .arg(size.width())
+                                .arg(size.height())));
+    }
+
     void drawsInOrderAndKeepsThePainter()
     {
         QImage image = page(Qt::white);

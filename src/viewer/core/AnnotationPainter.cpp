@@ -1,6 +1,7 @@
 #include "AnnotationPainter.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,15 +48,25 @@ void paintArrow(QPainter& painter, const AnnotationObject& object)
     painter.fillPath(head, object.colour);
 }
 
+QFont textFont(const QFont& base, int textHeight, bool bold)
+{
+    QFont font = base;
+    font.setPixelSize(textHeight);
+    font.setBold(bold);
+    return font;
+}
+
+qreal textMargin(int penWidth, int textHeight)
+{
+    return penWidth + textHeight / 4.0;
+}
+
 void paintText(QPainter& painter, const AnnotationObject& object, const QRectF& box, Qt::Alignment alignment,
                bool bold)
 {
-    QFont font = painter.font();
-    font.setPixelSize(object.textHeight);
-    font.setBold(bold);
-    painter.setFont(font);
+    painter.setFont(textFont(painter.font(), object.textHeight, bold));
     painter.setPen(object.colour);
-    const qreal margin = object.penWidth + object.textHeight / 4.0;
+    const qreal margin = textMargin(object.penWidth, object.textHeight);
     QTextOption option(alignment);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     painter.drawText(box.adjusted(margin, margin, -margin, -margin), object.text, option);
@@ -71,6 +82,17 @@ void paintFrame(QPainter& painter, const AnnotationObject& object, const QRectF&
 }
 
 } // namespace
+
+QSize AnnotationPainter::textBoxSize(const QFont& base, const QString& text, int textHeight, int penWidth,
+                                     bool bold)
+{
+    const QFontMetricsF fm(textFont(base, textHeight, bold));
+    const QSizeF lines = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop, text).size();
+    const qreal margin = textMargin(penWidth, textHeight);
+    // A pixel more each way for the rounding of the box to whole pixels.
+    return QSize(int(std::ceil(lines.width() + 2 * margin)) + 2,
+                 int(std::ceil(lines.height() + 2 * margin)) + 2);
+}
 
 qreal AnnotationPainter::arrowHeadLength(int penWidth)
 {

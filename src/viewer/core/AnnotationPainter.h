@@ -4,7 +4,10 @@
 
 #include <QList>
 
+class QFont;
 class QPainter;
+class QSize;
+class QString;
 
 // Draws annotation objects onto any paint device: the page display at its
 // zoom, and the print program at the printer's resolution. Objects are in
@@ -19,5 +22,10 @@ void paint(QPainter& painter, const QList<AnnotationObject>& objects, qreal scal
 
 // The arrow head's length along the line, in page pixels, for a pen width.
 qreal arrowHeadLength(int penWidth);
+
+// The box a note's or stamp's text needs to be drawn whole on one line per
+// line of text, in the painter's font (base) at the object's letter height,
+// bold for a stamp, with the margins and frame the painter leaves.
+QSize textBoxSize(const QFont& base, const QString& text, int textHeight, int penWidth, bool bold);
 
 } // namespace AnnotationPainter

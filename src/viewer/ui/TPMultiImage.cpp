@@ -331,7 +331,7 @@ void TPMultiImage::finishDrawing()
     case Tool::Stamp: {
         const QString text = AnnotationObject::stampText(QDateTime::currentDateTime(), m_login);
         if (box.width() < 40 || box.height() < 20)
-            box = QRect(a, QSize(int(text.size()) * kNoteTextHeight * 6 / 10 + 16, kNoteTextHeight + 16));
+            box = QRect(a, AnnotationPainter::textBoxSize(font(), text, kNoteTextHeight, 2, true));
         m_annotations.add(AnnotationObject::stamp(box, text, m_colour, 2, kNoteTextHeight));
         break;
     }
