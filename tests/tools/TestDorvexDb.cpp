@@ -1,3 +1,4 @@
+#include "../support/SharedImages.h"
 #include "AdminTool.h"
 #include "FaxTiff.h"
 #include "MasterPassword.h"
@@ -365,8 +366,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(int, pages);
         QFETCH(QString, type);
-        if (!QFileInfo(imagesDir()).isDir())
-            QSKIP("the shared image test data is not here");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         m_t->create();
         const Result r = tool(u"ingest"_s, {u"--remote-id"_s, u"+1 555 0100"_s, imagesDir() + u'/' + file});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -426,8 +426,7 @@ private Q_SLOTS:
     void ingestRejectsBadFiles()
     {
         QFETCH(QStringList, files);
-        if (!QFileInfo(imagesDir()).isDir())
-            QSKIP("the shared image test data is not here");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         m_t->create();
         QStringList args{u"--remote-id"_s, u"X"_s};
         for (const QString& f : files)
@@ -480,12 +479,11 @@ private Q_SLOTS:
         QFETCH(int, pages);
         QFETCH(QStringList, warnings);
         for (QString& file : files) {
-            if (file.isEmpty() && !QFileInfo(imagesDir()).isDir())
-                QSKIP("the shared image test data is not here");
+            if (file.isEmpty())
+                DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
             QVERIFY2(!file.isEmpty(), "the fixture could not be built");
             if (file.startsWith(u"shared:"_s)) {
-                if (!QFileInfo(imagesDir()).isDir())
-                    QSKIP("the shared image test data is not here");
+                DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
                 file = imagesDir() + u'/' + file.mid(7);
             }
         }

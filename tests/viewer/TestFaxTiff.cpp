@@ -1,3 +1,4 @@
+#include "../support/SharedImages.h"
 #include "FaxTiff.h"
 #include "SampleFaxPage.h"
 
@@ -1439,8 +1440,7 @@ private slots:
         QFETCH(double, yDpi);
         QFETCH(bool, textPage);
         QFETCH(QVersionNumber, needsLibtiff);
-        if (!QDir(imagesDir()).exists())
-            QSKIP("The shared test images are not available next to the repository.");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         const QByteArray data = readFile(imagesDir() + u'/' + file);
         QVERIFY2(!data.isEmpty(), qPrintable(file));
 
@@ -1482,8 +1482,7 @@ private slots:
     void samePictureEveryCodec()
     {
         QFETCH(QString, file);
-        if (!QDir(imagesDir()).exists())
-            QSKIP("The shared test images are not available next to the repository.");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         QString error;
         const QList<FaxTiff::FaxPage> pages = FaxTiff::readPages(readFile(imagesDir() + u'/' + file), &error);
         QVERIFY2(pages.size() == 1, qPrintable(error));
@@ -1493,8 +1492,7 @@ private slots:
 
     void knownPictures()
     {
-        if (!QDir(imagesDir()).exists())
-            QSKIP("The shared test images are not available next to the repository.");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         QString error;
         // Page 1 of compression.tif is a diagonal line; page 2 is not bilevel.
         QList<FaxTiff::FaxPage> pages =
@@ -1560,8 +1558,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QSize, recoveredSize);
         QFETCH(int, damagedRows);
-        if (!QDir(imagesDir()).exists())
-            QSKIP("The shared test images are not available next to the repository.");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         const QByteArray data = readFile(imagesDir() + u'/' + file);
         QVERIFY(!data.isEmpty());
         const TimedRead read = readWithin(data, std::chrono::seconds(30));
@@ -1594,8 +1591,7 @@ private slots:
     void otherFormatsRejected()
     {
         QFETCH(QString, file);
-        if (!QDir(imagesDir()).exists())
-            QSKIP("The shared test images are not available next to the repository.");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         const QByteArray data = readFile(imagesDir() + u'/' + file);
         QVERIFY(!data.isEmpty());
         QVERIFY(!FaxTiff::isTiff(data));
@@ -1668,8 +1664,7 @@ private slots:
     // change the damage counted for itself.
     void concurrentReads()
     {
-        if (!QDir(imagesDir()).exists())
-            QSKIP("The shared test images are not available next to the repository.");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         const QByteArray good = readFile(imagesDir() + u"/tm_G32DS.tif"_s);
         const QByteArray bad =
             readFile(imagesDir() + u"/pillow_crash-0da013a13571cc8eb457a39fee8db18f8a3c7127.tif"_s);

@@ -1,3 +1,4 @@
+#include "../support/SharedImages.h"
 #include "FaxTiff.h"
 #include "PageDisplay.h"
 #include "PcxCodec.h"
@@ -223,8 +224,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(double, minInk);
         QFETCH(double, maxInk);
-        if (!QDir(imagesDir()).exists())
-            QSKIP("The shared test images are not available next to the repository.");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         const QByteArray bytes = readFile(imagesDir() + u'/' + file);
         QVERIFY2(!bytes.isEmpty(), qPrintable(file));
 
@@ -274,8 +274,7 @@ private Q_SLOTS:
     // when the set grows.
     void sharedImagesAllListed()
     {
-        if (!QDir(imagesDir()).exists())
-            QSKIP("The shared test images are not available next to the repository.");
+        DORVEX_REQUIRE_SHARED_IMAGES(imagesDir());
         QSet<QString> listed;
         for (const SharedImage& image : sharedImageTable())
             listed.insert(QString::fromLatin1(image.file));
