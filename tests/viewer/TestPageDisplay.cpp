@@ -588,6 +588,33 @@ private Q_SLOTS:
         QCOMPARE(display.scrollPosition(), scroll);
     }
 
+    // Zooming again from a zoom other than 1 keeps the same picture point
+    // at the centre: (400, 250) here, at every step.
+    void zoomAgainKeepsTheCentre_data()
+    {
+        QTest::addColumn<QList<double>>("factors");
+        QTest::addColumn<QPoint>("scroll");
+        QTest::newRow("in, then in again") << QList<double>{2.0, 1.5} << QPoint(1100, 700);
+        QTest::newRow("in, then out") << QList<double>{2.0, 0.8} << QPoint(540, 350);
+        QTest::newRow("in three times") << QList<double>{1.2, 1.2, 1.2} << QPoint(591, 382);
+    }
+    void zoomAgainKeepsTheCentre()
+    {
+        QFETCH(QList<double>, factors);
+        QFETCH(QPoint, scroll);
+        PageDisplay display;
+        display.setBitmap(patternPage(1000, 600));
+        display.setViewportSize(QSize(200, 100));
+        display.setScrollPosition(QPoint(300, 200));
+        for (double f : factors)
+            QVERIFY(display.zoomBy(f));
+        QCOMPARE(display.scrollPosition(), scroll);
+        // The centre of the view, in picture pixels, is where it was.
+        const QPointF centre = (QPointF(display.scrollPosition()) + QPointF(100, 50)) / display.zoom();
+        QVERIFY2(qAbs(centre.x() - 400) < 1 && qAbs(centre.y() - 250) < 1,
+                 qPrintable(u"%1,%2"_s.arg(centre.x()).arg(centre.y())));
+    }
+
     void normalViewResetsZoom()
     {
         PageDisplay display;

@@ -187,6 +187,29 @@ private Q_SLOTS:
         QVERIFY(s->displayVisible());
     }
 
+    // The viewer's zoom commands: in by 1.2, out by 0.8, normal view back
+    // to 1 at the top left, each from where the last left the page.
+    void zoomCommands()
+    {
+        addFax(1, u"A"_s, {1});
+        auto s = openOn(1);
+        QVERIFY(s);
+        s->display().setViewportSize(QSize(100, 100));
+        const QList<std::pair<char, double>> steps{
+            {'I', 1.2}, {'I', 1.44}, {'O', 1.152}, {'O', 0.9216}, {'N', 1.0}};
+        for (const auto& [command, zoom] : steps) {
+            if (command == 'I')
+                s->zoomIn();
+            else if (command == 'O')
+                s->zoomOut();
+            else
+                s->normalView();
+            QVERIFY2(qAbs(s->display().zoom() - zoom) < 1e-9,
+                     qPrintable(u"%1: %2"_s.arg(QLatin1Char(command)).arg(s->display().zoom())));
+        }
+        QCOMPARE(s->display().scrollPosition(), QPoint(0, 0));
+    }
+
     void faxNavigation_data()
     {
         QTest::addColumn<int>("start");
