@@ -1,7 +1,8 @@
-#include "ControlsFit.h"
 #include "ColourDialog.h"
+#include "ControlsFit.h"
 #include "FakePlatform.h"
 #include "MasterPassword.h"
+#include "NotebookRows.h"
 #include "Settings.h"
 #include "TCfgForm.h"
 #include "Table.h"
@@ -15,7 +16,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -104,6 +107,65 @@ private Q_SLOTS:
         m_help = FakeHelp();
     }
     void cleanup() { m_t.reset(); }
+
+    // Seven tabs, five to a row: two rows, every caption whole, one tab
+    // chosen; the row of the chosen tab lies next to the page.
+    void tabsInTwoRows()
+    {
+        addConfiguration();
+        auto f = form();
+        auto* notebook = f->findChild<QTabWidget*>(u"TabbedNotebook1"_s);
+        auto* rows = f->findChild<NotebookRows*>();
+        QVERIFY(notebook && rows);
+        QVERIFY(!notebook->tabBar()->isVisible());
+        QList<int> rowOfTab;
+        for (int i = 0; i < notebook->count(); ++i) {
+            QToolButton* tab = rows->tab(i);
+            QVERIFY(tab && tab->isVisible());
+            QCOMPARE(tab->text(), notebook->tabText(i));
+            QVERIFY2(tab->width() >= tab->fontMetrics().horizontalAdvance(tab->text()),
+                     qPrintable(tab->text()));
+            rowOfTab << tab->y() + tab->parentWidget()->y();
+        }
+        QCOMPARE(QSet<int>(rowOfTab.begin(), rowOfTab.begin() + 5).size(), 1);
+        QCOMPARE(rowOfTab[5], rowOfTab[6]);
+        QVERIFY(rowOfTab[0] != rowOfTab[5]);
+        // On opening the first row is next to the page.
+        QVERIFY(rowOfTab[0] > rowOfTab[5]);
+        const auto checked = [&] {
+            QList<int> out;
+            for (int i = 0; i < notebook->count(); ++i) {
+                if (rows->tab(i)->isChecked())
+                    out << i;
+            }
+            return out;
+        };
+        QCOMPARE(checked(), QList<int>{0});
+        rows->tab(6)->click();
+        QCOMPARE(notebook->currentIndex(), 6);
+        QCOMPARE(checked(), QList<int>{6});
+        QTRY_VERIFY(rows->tab(6)->parentWidget()->y() > rows->tab(0)->parentWidget()->y());
+        // Ctrl+Tab still turns the pages, and the tabs follow.
+        notebook->setCurrentIndex(2);
+        QCOMPARE(checked(), QList<int>{2});
+    }
+
+    // The group and user lists show a name as long as the field allows.
+    void listsHoldAWholeName()
+    {
+        addConfiguration();
+        auto f = form();
+        f->findChild<QTabWidget*>(u"TabbedNotebook1"_s)->setCurrentIndex(5);
+        for (const char* name : {"GroupIn", "GroupOut", "UserIn", "UserOut"}) {
+            auto* list = f->findChild<QListWidget*>(QString::fromLatin1(name));
+            QVERIFY(list && list->isVisible());
+            const int need = list->fontMetrics().horizontalAdvance(u"ACCOUNTS RECEIVABLE NORTH"_s);
+            QVERIFY2(list->viewport()->width() >= need,
+                     qPrintable(u"%1: %2 px for %3"_s.arg(QLatin1StringView(name))
+                                    .arg(list->viewport()->width())
+                                    .arg(need)));
+        }
+    }
 
     void window()
     {
@@ -458,8 +520,9 @@ private Q_SLOTS:
         auto* label = f->findChild<QLabel*>(sample);
         QVERIFY(label->font().bold());
         const bool font = button.endsWith(u"FontBtn"_s);
-        QCOMPARE(ListColours::fromColor(label->palette().color(font ? QPalette::WindowText : QPalette::Window)),
-                 stored);
+        QCOMPARE(
+            ListColours::fromColor(label->palette().color(font ? QPalette::WindowText : QPalette::Window)),
+            stored);
         QTest::mouseClick(f->findChild<QToolButton*>(u"SaveBtn"_s), Qt::LeftButton);
         QCOMPARE(f->result(), int(QDialog::Accepted));
         QCOMPARE(this->stored(field).toLongLong(), stored);

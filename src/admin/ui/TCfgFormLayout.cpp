@@ -3,6 +3,7 @@
 
 #include "TCfgForm.h"
 
+#include "NotebookRows.h"
 #include "VerticalBanner.h"
 
 #include <QCheckBox>
@@ -204,6 +205,8 @@ void TCfgForm::buildWindow()
     m_notebook->addTab(buildDispatchingTab(), u"Dispatching"_s);
     m_notebook->addTab(buildColorsTab(), u"Colors"_s);
     m_notebook->setCurrentIndex(0);
+    // Five tabs to a row: two rows, every caption whole.
+    column->addWidget(new NotebookRows(m_notebook, 5, this));
     column->addWidget(m_notebook, 1);
     // The first tab's first field has the focus on opening.
     m_controls.value(u"FAXUNIT"_s)->setFocus();
@@ -420,7 +423,9 @@ QWidget* TCfgForm::buildDispatchingTab()
 {
     QGroupBox* box = nullptr;
     QWidget* p = page(box, u"Dispatching Configuration:"_s, m_notebook);
-    auto* row = new QHBoxLayout(box);
+    // The groups above the users: each pair has the tab's whole width, so
+    // that a name of 25 letters shows whole in its lists.
+    auto* row = new QVBoxLayout(box);
     // One pair's names: list and button object names and the buttons' hints.
     struct PairNames
     {
