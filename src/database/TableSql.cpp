@@ -145,20 +145,28 @@ QString TableSql::highestRecno() const
     return u"SELECT MAX(\"RECNO_\") FROM "_s + m_table;
 }
 
+QString TableSql::insertColumns() const
+{
+    QStringList cols;
+    for (const FieldDef& f : m_def.fields)
+        cols << m_db.quote(f.name);
+    return cols.join(u", "_s);
+}
+
+QString TableSql::insertMarks() const
+{
+    QStringList marks(m_def.fields.size(), u"?"_s);
+    return marks.join(u", "_s);
+}
+
 const QString& TableSql::insert()
 {
     QString& sql = m_writes[~quint64(0)];
     if (sql.isEmpty()) {
-        QStringList cols;
-        QStringList marks;
-        for (const FieldDef& f : m_def.fields) {
-            cols << m_db.quote(f.name);
-            marks << u"?"_s;
-        }
         // The key as the engine computed it, so that the next step needs no
         // read of its own.
-        sql = u"INSERT INTO %1 (%2) VALUES (%3) RETURNING \"RECNO_\", %4"_s.arg(
-            m_table, cols.join(u", "_s), marks.join(u", "_s), keyColumn());
+        sql = u"INSERT INTO %1 (%2) VALUES (%3) RETURNING \"RECNO_\", %4"_s.arg(m_table, insertColumns(),
+                                                                                insertMarks(), keyColumn());
     }
     return sql;
 }
@@ -167,17 +175,11 @@ const QString& TableSql::guardedInsert(const RowGuard& guard)
 {
     QString& sql = m_guardedInserts[guard.table + u'.' + guard.field];
     if (sql.isEmpty()) {
-        QStringList cols;
-        QStringList marks;
-        for (const FieldDef& f : m_def.fields) {
-            cols << m_db.quote(f.name);
-            marks << u"?"_s;
-        }
         // The server types the selected values by the columns they go to.
         sql = u"INSERT INTO %1 (%2) SELECT %3 WHERE EXISTS (SELECT 1 FROM %4 WHERE \"RECNO_\" = ? AND "
               "\"DELMARK_\" = 0 AND %5 <> ?%6) RETURNING \"RECNO_\", %7"_s.arg(
-                  m_table, cols.join(u", "_s), marks.join(u", "_s), m_db.quote(guard.table),
-                  m_db.quote(guard.field), m_server ? u" FOR SHARE"_s : QString(), keyColumn());
+                  m_table, insertColumns(), insertMarks(), m_db.quote(guard.table), m_db.quote(guard.field),
+                  m_server ? u" FOR SHARE"_s : QString(), keyColumn());
     }
     return sql;
 }
@@ -219,8 +221,10 @@ QString TableSql::textExpression(const FieldDef& f) const
         // "yyyyMMdd" as "m/d/yyyy"; an empty date is empty.
         return pg ? u"(CASE WHEN %1 = '' THEN '' ELSE substr(%1, 5, 2)::int::text || '/' || "
                     "substr(%1, 7, 2)::int::text || '/' || substr(%1, 1, 4) END)"_s.arg(col)
-                  : u"(CASE WHEN %1 = '' THEN '' ELSE CAST(CAST(substr(%1, 5, 2) AS INTEGER) AS TEXT) || '/' || "
-                    "CAST(CAST(substr(%1, 7, 2) AS INTEGER) AS TEXT) || '/' || substr(%1, 1, 4) END)"_s.arg(col);
+                  : u"(CASE WHEN %1 = '' THEN '' ELSE CAST(CAST(substr(%1, 5, 2) AS INTEGER) AS TEXT) || '/' "
+                    u"|| "
+                    "CAST(CAST(substr(%1, 7, 2) AS INTEGER) AS TEXT) || '/' || substr(%1, 1, 4) END)"_s.arg(
+                        col);
     default:
         return col;
     }

@@ -104,6 +104,9 @@ public:
 
 private:
     QString keyColumn() const;
+    // Every field of the definition, quoted, and as many bound marks.
+    QString insertColumns() const;
+    QString insertMarks() const;
     QString textExpression(const FieldDef& f) const;
 
     Database& m_db;
