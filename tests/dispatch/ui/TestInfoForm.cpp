@@ -36,6 +36,13 @@ private:
         return out;
     }
 
+    // Fax 30: ERIN's copy and 25 more, U01 to U25, more than the grid shows.
+    void addManyCopiesTo30()
+    {
+        for (int i = 1; i <= 25; ++i)
+            m_f.data->addCopy(30, u"U%1"_s.arg(i, 2, 10, QChar(u'0')), u"A"_s);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -233,8 +240,7 @@ private Q_SLOTS:
     // The grid reads only the rows that fit; the keys still reach every copy.
     void keysWalkEveryCopy()
     {
-        for (int i = 1; i <= 25; ++i)
-            m_f.data->addCopy(30, u"U%1"_s.arg(i, 2, 10, QChar(u'0')), u"A"_s);
+        addManyCopiesTo30();
         QVERIFY(m_f.list->goTo(m_f.recno[30]));
         FaxInformation info(*m_f.list, InfoFixture::colours(), false);
         TInfoForm form(info);
@@ -262,8 +268,7 @@ private Q_SLOTS:
     // rows; with every copy in view it is idle.
     void scrollBarShowsTheRest()
     {
-        for (int i = 1; i <= 25; ++i)
-            m_f.data->addCopy(30, u"U%1"_s.arg(i, 2, 10, QChar(u'0')), u"A"_s);
+        addManyCopiesTo30();
         QVERIFY(m_f.list->goTo(m_f.recno[30]));
         FaxInformation info(*m_f.list, InfoFixture::colours(), false);
         TInfoForm form(info);
