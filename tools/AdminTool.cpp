@@ -162,8 +162,10 @@ QList<AdminTool::PageImage> AdminTool::pagesOf(const QString& name, const QByteA
     static const QHash<QByteArray, QString> types{{"png", u"PNG"_s}, {"jpeg", u"JPG"_s}, {"jpg", u"JPG"_s},
                                                   {"gif", u"GIF"_s}, {"bmp", u"BMP"_s},  {"tga", u"TGA"_s}};
     QByteArray format = QImageReader::imageFormat(&buffer).toLower();
-    // A TGA file has no signature: its name tells.
-    if (format.isEmpty() && QFileInfo(name).suffix().compare(u"tga"_s, Qt::CaseInsensitive) == 0)
+    // A TGA file has no signature, and the first bytes of the commonest kind
+    // (true colour, no image id) pass for a cursor's: its name tells, unless
+    // the contents are one of the other pages'.
+    if (!types.contains(format) && QFileInfo(name).suffix().compare(u"tga"_s, Qt::CaseInsensitive) == 0)
         format = "tga";
     const auto type = types.constFind(format);
     if (type == types.constEnd())
