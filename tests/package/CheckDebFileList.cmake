@@ -1,25 +1,10 @@
-# `cpack -G DEB` builds a package whose file list holds the layout under /usr
-# and whose dependencies are the Debian packages the programs need.
+# The package's file list holds the layout under /usr, and its control
+# fields name a real maintainer, the version of debian/changelog, and the
+# Debian packages the programs need, those Qt loads at run time among them.
 include(${CMAKE_CURRENT_LIST_DIR}/Layout.cmake)
+find_package_file()
 
-find_program(DPKG_DEB dpkg-deb)
-find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(NOT DPKG_DEB OR NOT DPKG_SHLIBDEPS)
-    message(STATUS "dpkg-deb or dpkg-shlibdeps missing (Debian's dpkg-dev): no package to check")
-    # The test's skip code.
-    cmake_language(EXIT 77)
-endif()
-
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-execute_process(COMMAND cpack -G DEB -B ${WORK_DIR} --config ${BUILD_DIR}/CPackConfig.cmake
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-check("cpack failed (${rc}): ${out}${err}" rc EQUAL 0)
-file(GLOB debs ${WORK_DIR}/*.deb)
-list(LENGTH debs count)
-check("cpack made ${count} packages: ${debs}" count EQUAL 1)
-
-execute_process(COMMAND ${DPKG_DEB} -c ${debs} RESULT_VARIABLE rc OUTPUT_VARIABLE listing ERROR_VARIABLE err)
+execute_process(COMMAND ${DPKG_DEB} -c ${deb} RESULT_VARIABLE rc OUTPUT_VARIABLE listing ERROR_VARIABLE err)
 check("dpkg-deb -c: ${err}" rc EQUAL 0)
 foreach(f ${expected_files})
     string(FIND "${listing}" " ./usr/${f}\n" at)
@@ -30,23 +15,46 @@ foreach(p ${expected_programs})
     check("/usr/bin/${p} is not an executable in the package" m)
 endforeach()
 
-execute_process(COMMAND ${DPKG_DEB} -f ${debs} Package Depends RESULT_VARIABLE rc OUTPUT_VARIABLE fields)
+execute_process(COMMAND ${DPKG_DEB} -f ${deb} Package Version Maintainer Depends Description
+                RESULT_VARIABLE rc OUTPUT_VARIABLE fields)
 check("dpkg-deb -f: exit ${rc}" rc EQUAL 0)
 string(FIND "${fields}" "Package: dorvex\n" at)
 check("the package is not named dorvex: ${fields}" at EQUAL 0)
-string(REGEX MATCH "Depends: ([^\n]*)" m "${fields}")
-string(REGEX REPLACE " *\\([^)]*\\)" "" names "${CMAKE_MATCH_1}")
-string(REPLACE ", " ";" names "${names}")
-# Debian 12's packages of the libraries the programs link, and of the SQL
-# drivers Qt loads by name.
+string(REGEX MATCH "\nMaintainer: ([^\n]*)" m "${fields}")
+set(maintainer "${CMAKE_MATCH_1}")
+string(REGEX MATCH "^[^<]+ <[^@ ]+@[^@ ]+[.][a-z]+>$" address "${maintainer}")
+string(REGEX MATCH "root|localhost" placeholder "${maintainer}")
+check("the maintainer is no one's address: ${maintainer}" address AND NOT placeholder)
+# Every line of the description within 80 columns.
+string(REGEX MATCH "\nDescription: .*" description "${fields}")
+string(REPLACE "\n" ";" description_lines "${description}")
+foreach(line IN LISTS description_lines)
+    string(LENGTH "${line}" width)
+    check("a description line is ${width} columns wide: ${line}" width LESS_EQUAL 80)
+endforeach()
+
+# The version is debian/changelog's latest.
+string(REGEX MATCH "\nVersion: ([^\n]*)" m "${fields}")
+set(version ${CMAKE_MATCH_1})
+file(READ ${SOURCE_DIR}/packaging/debian/changelog changelog)
+string(REGEX MATCH "^dorvex [(]([^)]*)[)]" m "${changelog}")
+set(latest "${CMAKE_MATCH_1}")
+check("debian/changelog's latest entry is version \"${latest}\", the package ${version}" latest STREQUAL version)
+
+depends_names("${fields}" names)
+# Debian 12's packages of the libraries the programs link; of the SQL
+# drivers and the image readers (TGA) Qt loads by name; and of the programs
+# the postinst runs.
 foreach(package libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql
-                libqt6multimedia6 libqt6printsupport6 libqt6svg6 libtiff6 libc6 libstdc++6)
-    list(FIND names ${package} at)
-    check("Depends lacks ${package}: ${CMAKE_MATCH_1}" at GREATER -1)
+                libqt6multimedia6 libqt6printsupport6 libqt6svg6 libtiff6 libc6 libstdc++6
+                qt6-image-formats-plugins
+                "systemd | systemd-standalone-sysusers | systemd-sysusers"
+                "systemd | systemd-standalone-tmpfiles | systemd-tmpfiles")
+    list(FIND names "${package}" at)
+    check("Depends lacks ${package}: ${names}" at GREATER -1)
 endforeach()
 # Development packages are for building, never for running.
 foreach(name ${names})
     check("Depends names a development package: ${name}" NOT name MATCHES "-dev$")
 endforeach()
-message(STATUS "Depends: ${CMAKE_MATCH_1}")
-file(REMOVE_RECURSE ${WORK_DIR})
+message(STATUS "Depends: ${names}")
