@@ -16,6 +16,7 @@ endif()
 
 # The line of NAME in a passwd or group file, and how many there are.
 function(entry file name out count)
+    check("the postinst made no ${file}" EXISTS ${file})
     file(STRINGS ${file} lines REGEX "^${name}:")
     list(LENGTH lines n)
     set(first "")
