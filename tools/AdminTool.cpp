@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -55,30 +56,34 @@ QString AdminTool::faxNameFor(qint64 faxId)
     return u"FAX%1"_s.arg(faxId, 8, 10, QChar(u'0'));
 }
 
+QByteArray AdminTool::readPageFile(const QString& name)
+{
+    return readPageFileAt(QFile::encodeName(name), name);
+}
+
 // Only a regular file is read: a FIFO would block and a device such as
 // /dev/zero never ends. The file is opened without blocking and checked on
 // the open descriptor, so nothing can be put in its place between the check
 // and the read.
-QByteArray AdminTool::readPageFile(const QString& name)
+QByteArray AdminTool::readPageFileAt(const QByteArray& path, const QString& shown)
 {
-    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const auto systemError = [&](int error) {
+        return PageFileError(u"%1: %2"_s.arg(shown, qt_error_string(error)), error);
+    };
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        throw DbError(u"%1: %2"_s.arg(name, qt_error_string(errno)));
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw DbError(u"%1: %2"_s.arg(name, file.errorString()));
-    }
+        throw systemError(errno);
+    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
     struct stat info = {};
     if (::fstat(fd, &info) != 0)
-        throw DbError(u"%1: %2"_s.arg(name, qt_error_string(errno)));
+        throw systemError(errno);
     if (S_ISDIR(info.st_mode))
-        throw DbError(u"%1: is a directory, not a page file"_s.arg(name));
+        throw DbError(u"%1: is a directory, not a page file"_s.arg(shown));
     if (!S_ISREG(info.st_mode))
         throw DbError(
-            u"%1: not a regular file (a device, pipe or socket); only page files are read"_s.arg(name));
+            u"%1: not a regular file (a device, pipe or socket); only page files are read"_s.arg(shown));
     const auto tooLarge = [&] {
-        return DbError(u"%1: the file is larger than %2 MB; it is not a fax page"_s.arg(name).arg(
+        return DbError(u"%1: the file is larger than %2 MB; it is not a fax page"_s.arg(shown).arg(
             AdminTool::kMaxPageFileBytes / (1024 * 1024)));
     };
     if (info.st_size > AdminTool::kMaxPageFileBytes)
@@ -87,9 +92,12 @@ QByteArray AdminTool::readPageFile(const QString& name)
     data.reserve(qsizetype(info.st_size));
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = file.read(chunk.data(), chunk.size());
-        if (n < 0)
-            throw DbError(u"%1: %2"_s.arg(name, file.errorString()));
+        const ssize_t n = ::read(fd, chunk.data(), size_t(chunk.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw systemError(errno);
+        }
         if (n == 0)
             return data;
         data.append(chunk.constData(), qsizetype(n));
@@ -154,8 +162,10 @@ QList<AdminTool::PageImage> AdminTool::pagesOf(const QString& name, const QByteA
     static const QHash<QByteArray, QString> types{{"png", u"PNG"_s}, {"jpeg", u"JPG"_s}, {"jpg", u"JPG"_s},
                                                   {"gif", u"GIF"_s}, {"bmp", u"BMP"_s},  {"tga", u"TGA"_s}};
     QByteArray format = QImageReader::imageFormat(&buffer).toLower();
-    // A TGA file has no signature: its name tells.
-    if (format.isEmpty() && QFileInfo(name).suffix().compare(u"tga"_s, Qt::CaseInsensitive) == 0)
+    // A TGA file has no signature, and the first bytes of the commonest kind
+    // (true colour, no image id) pass for a cursor's: its name tells, unless
+    // the contents are one of the other pages'.
+    if (!types.contains(format) && QFileInfo(name).suffix().compare(u"tga"_s, Qt::CaseInsensitive) == 0)
         format = "tga";
     const auto type = types.constFind(format);
     if (type == types.constEnd())
@@ -180,6 +190,42 @@ QList<AdminTool::PageImage> AdminTool::pagesOf(const QString& name, const QByteA
         throw refuseSize(image.size());
     pages.append({data, type.value()});
     return pages;
+}
+
+int AdminTool::remoteIdWidth()
+{
+    const TableDef* def = Schema::table(u"FAXMN"_s);
+    return def->fields.at(def->fieldIndex(u"REMOTEID"_s)).width;
+}
+
+QString AdminTool::storedRemoteId(const QString& remoteId)
+{
+    QString id = remoteId.left(remoteIdWidth());
+    while (!id.isEmpty() && id.back().isSpace())
+        id.chop(1);
+    return id;
+}
+
+std::optional<bool> AdminTool::serverHasDatabase()
+{
+    if (!m_engine.isClientServer() || !m_engine.serverIdError().isEmpty())
+        return std::nullopt;
+    const QString connection = u"dorvexdb-probe"_s;
+    std::optional<bool> found;
+    {
+        QSqlDatabase server = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
+        m_engine.applyServer(server);
+        server.setDatabaseName(u"postgres"_s);
+        if (server.open()) {
+            QSqlQuery q(server);
+            q.prepare(u"SELECT 1 FROM pg_database WHERE datname = ?"_s);
+            q.addBindValue(m_db->serverDatabaseName());
+            if (q.exec())
+                found = q.next();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return found;
 }
 
 // Fax ids on the server come from a sequence, which hands each number out

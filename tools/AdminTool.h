@@ -9,6 +9,22 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+// A page file that could not be opened or read: the system's error number
+// beside the message, so that a caller can tell a file it may not read
+// (EACCES) from one that is no page.
+class PageFileError : public DbError
+{
+public:
+    PageFileError(QString message, int systemError) : DbError(std::move(message)), m_systemError(systemError)
+    {
+    }
+    int systemError() const { return m_systemError; }
+
+private:
+    int m_systemError;
+};
 
 // What the fax system's other components do to the shared database, for
 // setting up and testing a site: create the tables, store a received fax,
@@ -44,10 +60,25 @@ public:
     // (if not null) gets one line for each such page, naming the file, the
     // page and the rows. Throws DbError naming a file that gives no page.
     static QList<PageImage> readPageFiles(const QStringList& files, QStringList* warnings = nullptr);
-    // One page file read whole, on the terms of readPageFiles(); throws DbError.
+    // One page file read whole, on the terms of readPageFiles(); throws
+    // DbError, PageFileError when the system refused to open or read it.
     static QByteArray readPageFile(const QString& name);
+    // The same for a path given in the file system's own bytes, which need
+    // not be UTF-8; messages name the file as `shown`.
+    static QByteArray readPageFileAt(const QByteArray& path, const QString& shown);
     // The pages of one file's contents, as readPageFiles() makes them.
-    static QList<PageImage> pagesOf(const QString& name, const QByteArray& data, QStringList* warnings = nullptr);
+    static QList<PageImage> pagesOf(const QString& name, const QByteArray& data,
+                                    QStringList* warnings = nullptr);
+
+    // The remote id as the fax record keeps it: cut to the field's width,
+    // without the blanks that then end it.
+    static QString storedRemoteId(const QString& remoteId);
+    static int remoteIdWidth();
+
+    // Server engine: whether the server holds the database the data path
+    // names; nothing when the server cannot be asked (it is not reached, or
+    // its maintenance database turns us away).
+    std::optional<bool> serverHasDatabase();
 
     // Stores a received fax with its pages, all or nothing; returns the new
     // fax id. Ingests in parallel get distinct ids. alsoWrite, when given,

@@ -11,14 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSocketNotifier>
+#include <QStringDecoder>
+#include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,8 +30,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kDone = u"done"_s;
-const QString kFailed = u"failed"_s;
+const QByteArray kDone = "done";
+const QByteArray kFailed = "failed";
 const QString kJournal = u"FAXIN"_s;
 
 struct FileState
@@ -40,23 +42,43 @@ struct FileState
     quint64 inode = 0;
 };
 
-FileState stateOf(const QString& path)
+FileState stateOf(const QByteArray& path)
 {
     struct stat st = {};
-    const QByteArray name = QFile::encodeName(path);
     // A dangling link is still a file of the spool: it is filed as failed.
-    if (::stat(name.constData(), &st) != 0 && ::lstat(name.constData(), &st) != 0)
+    if (::stat(path.constData(), &st) != 0 && ::lstat(path.constData(), &st) != 0)
         return {};
     return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
             quint64(st.st_ino)};
 }
 
+// The names in the spool that may be faxes, as the file system has them:
+// no dot-files and no directories. Devices and pipes are listed, to be
+// filed as failed.
+QList<QByteArray> spoolNames(const QByteArray& dir)
+{
+    QList<QByteArray> names;
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return names;
+    while (const dirent* entry = ::readdir(d)) {
+        const QByteArray name(entry->d_name);
+        if (name.isEmpty() || name.startsWith('.'))
+            continue;
+        struct stat st = {};
+        if (::fstatat(::dirfd(d), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        names << name;
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Renames without replacing: a file of the target's name, there already or
 // arriving at the same moment, is never overwritten.
-int renameNoReplace(const QString& from, const QString& to)
+int renameNoReplace(const QByteArray& src, const QByteArray& dst)
 {
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -70,25 +92,26 @@ int renameNoReplace(const QString& from, const QString& to)
 }
 
 // NAME, then NAME-2, NAME-3 ... before the suffix.
-QString candidateName(const QString& name, int n)
+QByteArray candidateName(const QByteArray& name, int n)
 {
     if (n == 1)
         return name;
-    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray number = '-' + QByteArray::number(n);
     if (dot <= 0)
-        return u"%1-%2"_s.arg(name).arg(n);
-    return u"%1-%2%3"_s.arg(name.left(dot)).arg(n).arg(name.mid(dot));
+        return name + number;
+    return name.left(dot) + number + name.mid(dot);
 }
 
 // Moves the spool file into dir under the first free name; before each
 // attempt prepare(target) may write beside it. Returns the name it got, or
 // empty with *error set.
-QString moveInto(const QString& from, const QString& dir, const QString& name, QString* error,
-                 const std::function<bool(const QString& target, QString* error)>& prepare = {})
+QByteArray moveInto(const QByteArray& from, const QByteArray& dir, const QByteArray& name, QString* error,
+                    const std::function<bool(const QByteArray& target, QString* error)>& prepare = {})
 {
     for (int n = 1; n < 100000; ++n) {
-        const QString target = candidateName(name, n);
-        const QString to = dir + u'/' + target;
+        const QByteArray target = candidateName(name, n);
+        const QByteArray to = dir + '/' + target;
         if (stateOf(to).exists)
             continue;
         if (prepare && !prepare(target, error))
@@ -97,12 +120,38 @@ QString moveInto(const QString& from, const QString& dir, const QString& name, Q
         if (rc == 0)
             return target;
         if (rc != EEXIST) {
-            *error = u"cannot move it to %1: %2"_s.arg(to, qt_error_string(rc));
+            *error = u"cannot move it to %1: %2"_s.arg(Intake::shownName(to), qt_error_string(rc));
             return {};
         }
     }
-    *error = u"no free name for it in %1"_s.arg(dir);
+    *error = u"no free name for it in %1"_s.arg(Intake::shownName(dir));
     return {};
+}
+
+// Writes a small file whole under its name, or not at all: a file beside it
+// first, synced, then renamed over it.
+bool writeWhole(const QByteArray& path, const QByteArray& data, QString* error)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray part = path.left(slash + 1) + '.' + path.mid(slash + 1) + ".part";
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    bool ok = fd >= 0;
+    for (qsizetype done = 0; ok && done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int saved = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (ok && ::rename(part.constData(), path.constData()) == 0)
+        return true;
+    *error = qt_error_string(ok ? errno : saved);
+    ::unlink(part.constData());
+    return false;
 }
 
 QString quoted(const QString& text)
@@ -121,14 +170,22 @@ QString badLineText(const FaxTiff::ReceiveInfo& info)
     return text;
 }
 
+// A file the intake may not read now may be given to it later (its owner
+// or mode changed): it waits in the spool like a fax the database refused.
+bool mayBeReadableLater(int systemError)
+{
+    return systemError == EACCES || systemError == EPERM;
+}
+
 } // namespace
 
-Intake::Intake(AdminTool& tool, Options options, QTextStream& log, QObject* parent)
+Intake::Intake(AdminTool& tool, Options options, IntakeLog& log, QObject* parent)
     : QObject(parent), m_tool(tool), m_options(std::move(options)), m_log(log)
 {
     m_options.spoolDir = QDir(m_options.spoolDir).absolutePath();
-    // Under systemd the journal reads a priority from the start of each line.
-    m_journald = qEnvironmentVariableIsSet("JOURNAL_STREAM");
+    m_spoolPath = QFile::encodeName(m_options.spoolDir);
+    if (!m_options.readFile)
+        m_options.readFile = &AdminTool::readPageFileAt;
     m_clock.start();
     m_scanTimer.setInterval(m_options.scanMs);
     connect(&m_scanTimer, &QTimer::timeout, this, &Intake::scan);
@@ -145,34 +202,65 @@ Intake::~Intake()
         ::close(m_lockFd);
 }
 
-QString Intake::fileKey(const QString& name, qint64 size, qint64 mtimeNs, const QByteArray& data)
+QString Intake::fileKey(const QByteArray& name, qint64 size, qint64 mtimeNs, const QByteArray& data)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(name.toUtf8());
+    hash.addData(name);
     hash.addData(QByteArrayView("\0", 1));
     hash.addData(QByteArray::number(size) + '\0' + QByteArray::number(mtimeNs) + '\0');
     hash.addData(data);
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QString Intake::shownName(const QByteArray& name)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(name);
+    if (!utf8.hasError())
+        return decoded;
+    QString shown;
+    for (const char c : name) {
+        const uchar byte = uchar(c);
+        if (byte < 0x80)
+            shown += QLatin1Char(char(byte));
+        else
+            shown += u"\\x"_s + QString::number(byte, 16).toUpper();
+    }
+    return shown;
+}
+
+QByteArray Intake::pathOf(const QByteArray& name) const
+{
+    return m_spoolPath + '/' + name;
+}
+
 void Intake::start()
 {
     const QString& spool = m_options.spoolDir;
     if (!QFileInfo(spool).isDir())
-        throw DbError(u"The spool directory %1 does not exist."_s.arg(spool));
-    for (const QString& sub : {kDone, kFailed}) {
-        if (!QDir(spool).mkpath(sub))
-            throw DbError(u"Cannot create %1/%2."_s.arg(spool, sub));
+        throw IntakeRefused(u"The spool directory %1 does not exist."_s.arg(spool));
+    // Taking a fax moves its file out of the spool.
+    if (::access(m_spoolPath.constData(), W_OK | X_OK) != 0)
+        throw IntakeRefused(
+            u"The spool directory %1 cannot be written: %2."_s.arg(spool, qt_error_string(errno)));
+    for (const QByteArray& sub : {kDone, kFailed}) {
+        const QByteArray path = m_spoolPath + '/' + sub;
+        if (::mkdir(path.constData(), 0777) != 0 && errno != EEXIST)
+            throw IntakeRefused(
+                u"Cannot create %1: %2."_s.arg(QFile::decodeName(path), qt_error_string(errno)));
+        if (!QFileInfo(QFile::decodeName(path)).isDir())
+            throw IntakeRefused(
+                u"%1 is in the way of the intake's directory."_s.arg(QFile::decodeName(path)));
     }
-    const QByteArray lockName = QFile::encodeName(spool + u"/.dorvexdb-intake.lock"_s);
+    const QByteArray lockName = m_spoolPath + "/.dorvexdb-intake.lock";
     m_lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lockFd < 0)
-        throw DbError(u"Cannot open the spool's lock file: %1"_s.arg(qt_error_string(errno)));
+        throw IntakeRefused(u"Cannot open the spool's lock file: %1"_s.arg(qt_error_string(errno)));
     // Held until the process ends, however it ends.
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
-        throw DbError(u"Another intake is taking faxes from %1."_s.arg(spool));
+        throw IntakeRefused(u"Another intake is taking faxes from %1."_s.arg(spool));
 
-    m_tool.open();
+    openDatabase();
     Database& db = m_tool.db();
     if (!db.tableExists(kJournal))
         db.transaction([&] { SchemaCreator::createTable(db, *Schema::table(kJournal)); });
@@ -183,6 +271,36 @@ void Intake::start()
     m_scanTimer.start();
     logLine(Level::Info, u"taking faxes from %1"_s.arg(spool));
     scanSoon();
+}
+
+// What a restart would find again is refused; a database server that is
+// not reached may be back at the next start.
+void Intake::openDatabase()
+{
+    Database& db = m_tool.db();
+    const QString dataPath = db.dataPath();
+    const QString init = u"make it with: dorvexdb init %1"_s;
+    if (!db.isPostgres() && !QFileInfo(dataPath).isDir())
+        throw IntakeRefused(u"The data directory %1 does not exist."_s.arg(dataPath));
+    try {
+        m_tool.open();
+    } catch (const DbError& e) {
+        if (!db.isPostgres() && !QFileInfo(db.databaseFile()).isFile())
+            throw IntakeRefused(u"There is no fax database in %1 (no %2); %3."_s.arg(
+                dataPath, Database::databaseFileName(), init.arg(dataPath)));
+        if (db.isPostgres() && m_tool.serverHasDatabase() == false) {
+            const QString name = db.serverDatabaseName();
+            throw IntakeRefused(u"The server %1 has no database %2; %3."_s.arg(
+                db.engine().serverLabel(), name, init.arg(name + u" --server ADDRESS"_s)));
+        }
+        throw;
+    }
+    if (db.isReadOnly())
+        throw IntakeRefused(u"The fax database %1 is read-only for this user: no fax could be stored."_s.arg(
+            db.databaseFile()));
+    if (!db.tableExists(u"FAXMN"_s))
+        throw IntakeRefused(u"The database %1 holds no fax tables; make them with dorvexdb init."_s.arg(
+            db.isPostgres() ? db.serverDatabaseName() : db.databaseFile()));
 }
 
 void Intake::stop()
@@ -208,23 +326,20 @@ void Intake::scan()
 {
     if (m_stopping)
         return;
-    const QDir dir(m_options.spoolDir);
-    // No dot-files (QDir::Hidden is not asked for) and no directories;
-    // devices and pipes are listed, to be filed as failed.
-    const QStringList names = dir.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QList<QByteArray> names = spoolNames(m_spoolPath);
     const qint64 now = m_clock.elapsed();
     const qint64 wallNs = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    QHash<QString, Seen> seen;
-    QList<std::pair<qint64, QString>> ready;
-    for (const QString& name : names) {
-        const FileState st = stateOf(dir.filePath(name));
+    QHash<QByteArray, Seen> seen;
+    QList<std::pair<qint64, QByteArray>> ready;
+    for (const QByteArray& name : names) {
+        const FileState st = stateOf(pathOf(name));
         if (!st.exists)
             continue;
         Seen s = m_seen.value(name);
         const bool unchanged =
             m_seen.contains(name) && s.size == st.size && s.mtimeNs == st.mtimeNs && s.inode == st.inode;
         if (!unchanged)
-            s = {st.size, st.mtimeNs, st.inode, now, 0};
+            s = {st.size, st.mtimeNs, st.inode, now, 0, {}};
         seen.insert(name, s);
         // Unchanged for the settle time by our own clock; or, seen twice
         // alike, last written that long ago (a file renamed in after it was
@@ -250,7 +365,7 @@ void Intake::takeNext()
     m_takeQueued = false;
     if (m_stopping || m_ready.isEmpty())
         return;
-    const QString name = m_ready.takeFirst();
+    const QByteArray name = m_ready.takeFirst();
     const auto it = m_seen.constFind(name);
     if (it != m_seen.constEnd())
         process(name, it.value());
@@ -261,9 +376,15 @@ void Intake::takeNext()
     }
 }
 
-bool Intake::process(const QString& name, const Seen& seen)
+void Intake::retryLater(const QByteArray& name)
 {
-    const QString path = m_options.spoolDir + u'/' + name;
+    m_seen[name].retryAtMs = m_clock.elapsed() + m_options.retryMs;
+}
+
+bool Intake::process(const QByteArray& name, const Seen& seen)
+{
+    const QByteArray path = pathOf(name);
+    const QString shown = shownName(name);
     const auto changed = [&](const FileState& st) {
         return !st.exists || st.size != seen.size || st.mtimeNs != seen.mtimeNs || st.inode != seen.inode;
     };
@@ -271,13 +392,24 @@ bool Intake::process(const QString& name, const Seen& seen)
         m_seen.remove(name); // looked at afresh
         return false;
     }
+    const QString later = u"left in the spool, tried again in %1 s"_s.arg(m_options.retryMs / 1000);
     QByteArray data;
     try {
-        data = AdminTool::readPageFile(path);
+        data = m_options.readFile(path, shown);
     } catch (const DbError& e) {
         if (changed(stateOf(path))) {
             m_seen.remove(name);
             return false;
+        }
+        const auto* unreadable = dynamic_cast<const PageFileError*>(&e);
+        if (unreadable && mayBeReadableLater(unreadable->systemError())) {
+            // Logged once while it stays so, not at every attempt.
+            const QString why = u"cannot be read: "_s + qt_error_string(unreadable->systemError());
+            if (seen.unreadable != why)
+                logLine(Level::Error, u"%1: %2; %3"_s.arg(shown, why, later));
+            m_seen[name].unreadable = why;
+            retryLater(name);
+            return true;
         }
         fileAsFailed(name, e.message());
         return true;
@@ -288,31 +420,30 @@ bool Intake::process(const QString& name, const Seen& seen)
         return false;
     }
     const QString key = fileKey(name, seen.size, seen.mtimeNs, data);
-    const auto retryLater = [&](const QString& why) {
-        logLine(Level::Error, u"%1: %2; left in the spool, tried again in %3 s"_s.arg(name, why).arg(
-                                  m_options.retryMs / 1000));
-        m_seen[name].retryAtMs = m_clock.elapsed() + m_options.retryMs;
+    const auto notNow = [&](const QString& why) {
+        logLine(Level::Error, u"%1: %2; %3"_s.arg(shown, why, later));
+        retryLater(name);
     };
     qint64 stored = 0;
     try {
         stored = storedFaxId(key);
     } catch (const DbError& e) {
         dropConnection();
-        retryLater(u"the journal cannot be read: "_s + e.logText());
+        notNow(u"the journal cannot be read: "_s + e.logText());
         return true;
     }
     if (stored > 0) {
         // Stored before the intake stopped short of moving it.
         QString error;
-        const QString target = moveInto(path, m_options.spoolDir + u'/' + kDone, name, &error);
+        const QByteArray target = moveInto(path, m_spoolPath + '/' + kDone, name, &error);
         if (target.isEmpty())
-            retryLater(u"already stored as fax %1, but %2"_s.arg(stored).arg(error));
+            notNow(u"already stored as fax %1, but %2"_s.arg(stored).arg(error));
         else
-            logLine(Level::Info, u"%1: already stored as fax %2; moved to %3/%4"_s.arg(name).arg(stored).arg(
-                                     kDone, target));
+            logLine(Level::Info, u"%1: already stored as fax %2; moved to %3/%4"_s.arg(shown).arg(stored).arg(
+                                     QString::fromLatin1(kDone), shownName(target)));
         return true;
     }
-    storeFax(name, path, data, seen, key);
+    storeFax(name, data, seen, key);
     return true;
 }
 
@@ -326,13 +457,13 @@ qint64 Intake::storedFaxId(const QString& key)
     return journal.first() ? journal.field(u"FAXID"_s).asInteger() : 0;
 }
 
-void Intake::storeFax(const QString& name, const QString& path, const QByteArray& data, const Seen& seen,
-                      const QString& key)
+void Intake::storeFax(const QByteArray& name, const QByteArray& data, const Seen& seen, const QString& key)
 {
+    const QString shown = shownName(name);
     QStringList warnings;
     QList<AdminTool::PageImage> pages;
     try {
-        pages = AdminTool::pagesOf(name, data, &warnings);
+        pages = AdminTool::pagesOf(shown, data, &warnings);
     } catch (const DbError& e) {
         fileAsFailed(name, e.message());
         return;
@@ -340,7 +471,13 @@ void Intake::storeFax(const QString& name, const QString& path, const QByteArray
     const FaxTiff::ReceiveInfo info =
         FaxTiff::isTiff(data) ? FaxTiff::readReceiveInfo(data) : FaxTiff::ReceiveInfo();
     const bool fromFile = !info.description.isEmpty();
-    const QString remoteId = fromFile ? info.description : m_options.fallbackRemoteId;
+    const QString given = fromFile ? info.description : m_options.fallbackRemoteId;
+    // The log names the sender as the fax record keeps it.
+    const QString remoteId = AdminTool::storedRemoteId(given);
+    QString whole = given;
+    while (!whole.isEmpty() && whole.back().isSpace())
+        whole.chop(1);
+    const bool cut = whole.size() > AdminTool::remoteIdWidth();
     const QDateTime receivedAt = QDateTime::fromMSecsSinceEpoch(seen.mtimeNs / 1000000);
     qint64 faxId = 0;
     QString note;
@@ -352,7 +489,7 @@ void Intake::storeFax(const QString& name, const QString& path, const QByteArray
             journal.open();
             journal.append();
             journal.field(u"FILEKEY"_s).setString(key);
-            journal.field(u"FILENAME"_s).setString(name);
+            journal.field(u"FILENAME"_s).setString(shown);
             journal.field(u"FAXID"_s).setInteger(id);
             journal.field(u"INDATE"_s).setDate(now.date());
             journal.field(u"INTIME"_s).setString(DbFormat::timeText(now.time()));
@@ -363,21 +500,24 @@ void Intake::storeFax(const QString& name, const QString& path, const QByteArray
     } catch (const DbError& e) {
         dropConnection();
         logLine(Level::Error,
-                u"%1: not stored: %2; left in the spool, tried again in %3 s"_s.arg(name, e.logText())
+                u"%1: not stored: %2; left in the spool, tried again in %3 s"_s.arg(shown, e.logText())
                     .arg(m_options.retryMs / 1000));
-        m_seen[name].retryAtMs = m_clock.elapsed() + m_options.retryMs;
+        retryLater(name);
         return;
     }
     if (m_options.testDelayMs > 0)
         QThread::msleep(ulong(m_options.testDelayMs));
 
     QString error;
-    const QString target = moveInto(path, m_options.spoolDir + u'/' + kDone, name, &error);
+    const QByteArray target = moveInto(pathOf(name), m_spoolPath + '/' + kDone, name, &error);
+    const QString origin = fromFile ? u"from the file"_s : u"fall-back"_s;
     QString line =
-        u"%1: stored as fax %2, %3, remote id %4 (%5)%6"_s.arg(name)
+        u"%1: stored as fax %2, %3, remote id %4 (%5)%6"_s.arg(shown)
             .arg(faxId)
             .arg(pages.size() == 1 ? u"1 page"_s : u"%1 pages"_s.arg(pages.size()))
-            .arg(quoted(remoteId), fromFile ? u"from the file"_s : u"fall-back"_s, badLineText(info));
+            .arg(quoted(remoteId),
+                 cut ? origin + u", cut to its %1 characters"_s.arg(AdminTool::remoteIdWidth()) : origin,
+                 badLineText(info));
     if (!warnings.isEmpty())
         line += u"; "_s + warnings.join(u"; "_s);
     if (!note.isEmpty())
@@ -385,52 +525,48 @@ void Intake::storeFax(const QString& name, const QString& path, const QByteArray
     if (target.isEmpty()) {
         // The journal knows it: the next look only moves it.
         logLine(Level::Error, line + u"; but "_s + error);
-        m_seen[name].retryAtMs = m_clock.elapsed() + m_options.retryMs;
+        retryLater(name);
         return;
     }
     logLine(warnings.isEmpty() ? Level::Info : Level::Warning,
-            line + u"; moved to %1/%2"_s.arg(kDone, target));
+            line + u"; moved to %1/%2"_s.arg(QString::fromLatin1(kDone), shownName(target)));
 }
 
-void Intake::fileAsFailed(const QString& name, const QString& message)
+void Intake::fileAsFailed(const QByteArray& name, const QString& message)
 {
+    const QString shown = shownName(name);
     // The reading functions name the file they read: the line names it once.
     QString reason = message;
-    for (const QString& prefix : {m_options.spoolDir + u'/' + name + u": "_s, name + u": "_s}) {
-        if (reason.startsWith(prefix))
-            reason = reason.mid(prefix.size());
-    }
-    const QString dir = m_options.spoolDir + u'/' + kFailed;
-    const QString path = m_options.spoolDir + u'/' + name;
+    if (reason.startsWith(shown + u": "_s))
+        reason = reason.mid(shown.size() + 2);
+    const QByteArray dir = m_spoolPath + '/' + kFailed;
     // The note is written before the file is moved, so no failed file is
     // ever without its reason.
-    const auto writeNote = [&](const QString& target, QString* error) {
-        QSaveFile note(dir + u'/' + target + u".err"_s);
-        if (!note.open(QIODevice::WriteOnly)) {
-            *error = u"cannot write its note: "_s + note.errorString();
-            return false;
-        }
-        QTextStream out(&note);
-        out << "file: " << name << "\n"
+    const auto writeNote = [&](const QByteArray& target, QString* error) {
+        QString text;
+        QTextStream out(&text);
+        out << "file: " << shown << "\n"
             << "failed: " << QDateTime::currentDateTime().toString(Qt::ISODate) << "\n"
             << "reason: " << reason << "\n";
         out.flush();
-        if (!note.commit()) {
-            *error = u"cannot write its note: "_s + note.errorString();
-            return false;
-        }
-        return true;
+        QString why;
+        if (writeWhole(dir + '/' + target + ".err", text.toUtf8(), &why))
+            return true;
+        *error = u"cannot write its note: "_s + why;
+        return false;
     };
     QString error;
-    const QString target = moveInto(path, dir, name, &error, writeNote);
+    const QByteArray target = moveInto(pathOf(name), dir, name, &error, writeNote);
     if (target.isEmpty()) {
         logLine(Level::Error,
-                u"%1: failed: %2; but %3; left in the spool, tried again in %4 s"_s.arg(name, reason, error)
+                u"%1: failed: %2; but %3; left in the spool, tried again in %4 s"_s.arg(shown, reason, error)
                     .arg(m_options.retryMs / 1000));
-        m_seen[name].retryAtMs = m_clock.elapsed() + m_options.retryMs;
+        retryLater(name);
         return;
     }
-    logLine(Level::Error, u"%1: failed: %2; moved to %3/%4 with %4.err"_s.arg(name, reason, kFailed, target));
+    const QString moved = shownName(target);
+    logLine(Level::Error, u"%1: failed: %2; moved to %3/%4 with %4.err"_s.arg(
+                              shown, reason, QString::fromLatin1(kFailed), moved));
 }
 
 // A failure may have come from a connection the server dropped: the next
@@ -443,12 +579,7 @@ void Intake::dropConnection()
 
 void Intake::logLine(Level level, const QString& text)
 {
-    if (m_journald)
-        m_log << (level == Level::Error ? "<3>" : level == Level::Warning ? "<4>" : "<6>");
-    // One entry, one line: a reason that came with line breaks (a server's
-    // message and its detail) stays on it.
-    m_log << "dorvexdb intake: " << DbError::oneLine(text) << "\n";
-    m_log.flush();
+    m_log.line(level, text);
 }
 
 namespace {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "AdminTool.h"
+#include "IntakeLog.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
-#include <QTextStream>
 #include <QTimer>
 
 #include <functional>
@@ -21,11 +21,36 @@
 // file's identity goes into the journal table FAXIN in the fax's own
 // transaction, and a file found in the spool whose identity is there is only
 // moved to done/. A file is moved only after its fax is committed.
+//
+// File names are kept as the file system's bytes: a name that is not UTF-8
+// is stored or filed like any other, and shown in the log with its other
+// bytes as \xHH.
+
+// A start the intake refuses for a reason that starting again cannot mend:
+// the site's settings or files must change first (no database, a read-only
+// one, a spool that is missing or served by another intake).
+class IntakeRefused : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 class Intake : public QObject
 {
     Q_OBJECT
 
 public:
+    // The intake command's exit status when it refuses to start
+    // (IntakeRefused); the service's unit does not start it again on it.
+    // A database server that cannot be reached ends it with 1, and the
+    // unit starts it again.
+    static constexpr int kExitRefused = 78;
+
+    // Reads one spool file whole: its path in the file system's bytes, and
+    // its name as the log shows it. Throws DbError, PageFileError when the
+    // system refused to open or read it.
+    using FileReader = std::function<QByteArray(const QByteArray& path, const QString& shown)>;
+
     struct Options
     {
         QString spoolDir;
@@ -36,6 +61,8 @@ public:
         // Test seam: a pause after each stored page and between the commit
         // and the move, so that a kill lands in those windows more often.
         int testDelayMs = 0;
+        // Test seam: stands in for AdminTool::readPageFileAt.
+        FileReader readFile;
     };
 
     // Runs inside the fax's transaction once its pages and journal record
@@ -46,12 +73,13 @@ public:
     // for a later attempt.
     using StoredHook = std::function<QString(Database& db, qint64 faxId, const QString& remoteId)>;
 
-    Intake(AdminTool& tool, Options options, QTextStream& log, QObject* parent = nullptr);
+    Intake(AdminTool& tool, Options options, IntakeLog& log, QObject* parent = nullptr);
     ~Intake() override;
 
-    // Opens the database, adds the journal table when the database lacks
-    // it, prepares done/ and failed/ and takes the spool's lock (one intake
-    // per spool). Throws DbError.
+    // Prepares done/ and failed/, takes the spool's lock (one intake per
+    // spool), opens the database and adds the journal table when the
+    // database lacks it. Throws IntakeRefused for what the site must mend
+    // first, DbError for the rest (a database server that is not reached).
     void start();
     // Stops after the fax in progress; emits finished().
     void stop();
@@ -59,7 +87,10 @@ public:
 
     // The journal key of a spool file: its name, size, modification time and
     // contents, hashed.
-    static QString fileKey(const QString& name, qint64 size, qint64 mtimeNs, const QByteArray& data);
+    static QString fileKey(const QByteArray& name, qint64 size, qint64 mtimeNs, const QByteArray& data);
+    // A file name for the log and the notes: as it is when it is UTF-8,
+    // else its ASCII bytes as they are and the others as \xHH.
+    static QString shownName(const QByteArray& name);
 
 signals:
     void finished();
@@ -72,40 +103,38 @@ private:
         quint64 inode = 0;
         qint64 sinceMs = 0;   // our clock when it was first seen like this
         qint64 retryAtMs = 0; // not taken before this
+        QString unreadable;   // why it could not be read at the last attempt, logged once
     };
-    enum class Level
-    {
-        Info,
-        Warning,
-        Error
-    };
+    using Level = IntakeLog::Level;
 
     void scanSoon();
     void scan();
     void takeNext();
+    void openDatabase();
+    QByteArray pathOf(const QByteArray& name) const;
     // Stores or files one spool file; false when it was not ready after all.
-    bool process(const QString& name, const Seen& seen);
-    void storeFax(const QString& name, const QString& path, const QByteArray& data, const Seen& seen,
-                  const QString& key);
+    bool process(const QByteArray& name, const Seen& seen);
+    void storeFax(const QByteArray& name, const QByteArray& data, const Seen& seen, const QString& key);
     qint64 storedFaxId(const QString& key);
-    void fileAsFailed(const QString& name, const QString& message);
+    void fileAsFailed(const QByteArray& name, const QString& message);
+    void retryLater(const QByteArray& name);
     void dropConnection();
     void logLine(Level level, const QString& text);
 
     AdminTool& m_tool;
     Options m_options;
-    QTextStream& m_log;
+    QByteArray m_spoolPath; // the spool directory in the file system's bytes
+    IntakeLog& m_log;
     QFileSystemWatcher m_watcher;
     QTimer m_scanTimer;
     QTimer m_soon;
     QElapsedTimer m_clock;
-    QHash<QString, Seen> m_seen;
-    QStringList m_ready;
+    QHash<QByteArray, Seen> m_seen;
+    QList<QByteArray> m_ready;
     StoredHook m_storedHook;
     int m_lockFd = -1;
     bool m_stopping = false;
     bool m_takeQueued = false;
-    bool m_journald = false;
 };
 
 // Turns SIGTERM and SIGINT into a call of the intake's stop(), between

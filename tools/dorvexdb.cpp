@@ -153,14 +153,60 @@ void runConfig(AdminTool& tool, const QCommandLineParser& parser, const QStringL
     out << (clear ? "Cleared the master password.\n" : "Set the master password.\n");
 }
 
+// The intake's log lines carry the journal's priority under systemd, and
+// Qt's own messages go the same way. A refusal at start is one line at
+// error priority and its own exit status, which the service's unit does not
+// start it again on; any other failure to start (a database server that is
+// not reached) ends it with 1, and the unit tries again.
+int runIntake(AdminTool& tool, const QCommandLineParser& parser, const QStringList& pos,
+              const QCommandLineOption& spool, const QCommandLineOption& remoteId,
+              const QCommandLineOption& login)
+{
+    const QString form = u"intake DATA_PATH --spool DIR [--remote-id ID] [--login LOGIN]"_s;
+    expectArgs(pos, 0, 0, form);
+    if (parser.value(spool).isEmpty())
+        throw UsageError{u"expected: dorvexdb "_s + form};
+    IntakeLog log(err());
+    const QtMessagesToLog qtMessages(log);
+    QString router = parser.value(login);
+    if (!parser.isSet(login))
+        router = qEnvironmentVariable("DORVEX_INTAKE_LOGIN");
+    if (AutoRoute::loginOf(router).isEmpty())
+        router = AutoRoute::defaultLogin();
+    Intake::Options options;
+    options.spoolDir = parser.value(spool);
+    options.fallbackRemoteId = parser.value(remoteId);
+    options.testDelayMs = qEnvironmentVariableIntValue("DORVEX_INTAKE_TEST_DELAY_MS");
+    StopSignals stopSignals;
+    Intake intake(tool, options, log);
+    // The sender's rule is applied in the fax's own transaction: a fax
+    // is stored routed by its rule, or not at all.
+    intake.setStoredHook([router](Database& db, qint64 faxId, const QString&) {
+        return AutoRoute(db, router).apply(faxId).summary();
+    });
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &intake, &Intake::stop);
+    QObject::connect(&intake, &Intake::finished, QCoreApplication::instance(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    try {
+        intake.start();
+    } catch (const IntakeRefused& e) {
+        log.line(IntakeLog::Level::Error, u"refused to start: "_s + e.message());
+        return Intake::kExitRefused;
+    } catch (const DbError& e) {
+        log.line(IntakeLog::Level::Error, u"cannot start: "_s + e.logText());
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
+
 int run(const QString& command, const QStringList& rawArgs)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(usage));
     parser.addHelpOption();
     parser.addPositionalArgument(u"DATA_PATH"_s, u"the data directory, or the database name on the server"_s);
-    const QCommandLineOption server(u"server"_s, u"the PostgreSQL server: host[:port] or a connection string"_s,
-                                    u"ADDRESS"_s);
+    const QCommandLineOption server(
+        u"server"_s, u"the PostgreSQL server: host[:port] or a connection string"_s, u"ADDRESS"_s);
     parser.addOption(server);
     QCommandLineOption remoteId(u"remote-id"_s, u"the sending station's identification"_s, u"ID"_s);
     QCommandLineOption tag(u"tag"_s, u"list in the order of this tag"_s, u"TAG"_s);
@@ -208,9 +254,9 @@ int run(const QString& command, const QStringList& rawArgs)
     } else if (command == u"sample"_s) {
         expectArgs(pos, 0, 0, u"sample DATA_PATH"_s);
         const SampleDatabase::Summary s = SampleDatabase::build(tool);
-        stdOut << "Created the sample database in " << dataPath << ": " << s.faxes << " faxes with " << s.pages
-               << " pages, " << s.copies << " routing copies, " << s.users << " users in " << s.groups
-               << " groups.\n";
+        stdOut << "Created the sample database in " << dataPath << ": " << s.faxes << " faxes with "
+               << s.pages << " pages, " << s.copies << " routing copies, " << s.users << " users in "
+               << s.groups << " groups.\n";
     } else if (command == u"ingest"_s) {
         if (pos.isEmpty())
             throw UsageError{u"expected: dorvexdb ingest DATA_PATH --remote-id ID FILE..."_s};
@@ -222,31 +268,7 @@ int run(const QString& command, const QStringList& rawArgs)
         err().flush();
         stdOut << tool.ingest(parser.value(remoteId), pages) << "\n";
     } else if (command == u"intake"_s) {
-        const QString form = u"intake DATA_PATH --spool DIR [--remote-id ID] [--login LOGIN]"_s;
-        expectArgs(pos, 0, 0, form);
-        if (parser.value(spool).isEmpty())
-            throw UsageError{u"expected: dorvexdb "_s + form};
-        QString router = parser.value(login);
-        if (!parser.isSet(login))
-            router = qEnvironmentVariable("DORVEX_INTAKE_LOGIN");
-        if (AutoRoute::loginOf(router).isEmpty())
-            router = AutoRoute::defaultLogin();
-        Intake::Options options;
-        options.spoolDir = parser.value(spool);
-        options.fallbackRemoteId = parser.value(remoteId);
-        options.testDelayMs = qEnvironmentVariableIntValue("DORVEX_INTAKE_TEST_DELAY_MS");
-        StopSignals stopSignals;
-        Intake intake(tool, options, err());
-        // The sender's rule is applied in the fax's own transaction: a fax
-        // is stored routed by its rule, or not at all.
-        intake.setStoredHook([router](Database& db, qint64 faxId, const QString&) {
-            return AutoRoute(db, router).apply(faxId).summary();
-        });
-        QObject::connect(&stopSignals, &StopSignals::stopRequested, &intake, &Intake::stop);
-        QObject::connect(&intake, &Intake::finished, QCoreApplication::instance(), &QCoreApplication::quit,
-                         Qt::QueuedConnection);
-        intake.start();
-        return QCoreApplication::exec();
+        return runIntake(tool, parser, pos, spool, remoteId, login);
     } else if (command == u"user"_s || command == u"group"_s || command == u"member"_s ||
                command == u"personnel"_s) {
         const QString verb = pos.isEmpty() ? QString() : pos.takeFirst();
@@ -311,6 +333,13 @@ int main(int argc, char** argv)
     try {
         return run(command, args);
     } catch (const UsageError& e) {
+        if (command == u"intake"_s) {
+            // The service's log: one line, at error priority under systemd.
+            IntakeLog(err()).line(
+                IntakeLog::Level::Error,
+                u"refused to start: %1; run \"dorvexdb intake --help\" for usage"_s.arg(e.message));
+            return 2;
+        }
         err() << "dorvexdb: " << e.message << "\nRun \"dorvexdb --help\" for usage.\n";
         return 2;
     } catch (const DbError& e) {

@@ -11,6 +11,7 @@ packages=(
     fonts-dejavu-core fonts-liberation
     xvfb xauth x11-utils x11-xserver-utils xdotool trayer openbox imagemagick poppler-utils
     desktop-file-utils man-db dpkg-dev
+    file lintian systemd
 )
 
 missing=()

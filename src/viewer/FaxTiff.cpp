@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QPoint>
 #include <QSet>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
 #include <QtNumeric>
@@ -950,6 +951,16 @@ QByteArray FaxTiff::writeG4Page(const QImage& image, double xDpi, double yDpi, Q
     return output;
 }
 
+// ImageDescription is ASCII by the format's rules; fax servers write the
+// station's id as they got it, in UTF-8 or in a one-byte code page. UTF-8 is
+// taken where the whole text is valid UTF-8, Latin-1 otherwise.
+QString FaxTiff::descriptionText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
 FaxTiff::ReceiveInfo FaxTiff::readReceiveInfo(const QByteArray& tiffData)
 {
     ReceiveInfo info;
@@ -963,7 +974,7 @@ FaxTiff::ReceiveInfo FaxTiff::readReceiveInfo(const QByteArray& tiffData)
         if (page == 0) {
             const char* text = nullptr;
             if (TIFFGetField(tif, TIFFTAG_IMAGEDESCRIPTION, &text) && text)
-                info.description = QString::fromLatin1(text).trimmed();
+                info.description = descriptionText(text).trimmed();
         }
         uint16_t compression = COMPRESSION_NONE;
         TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);

@@ -93,6 +93,9 @@ public:
     };
     // Reads those tags from every page; damage only ends the reading early.
     static ReceiveInfo readReceiveInfo(const QByteArray& tiffData);
+    // An ImageDescription's bytes as text: UTF-8 when they are valid UTF-8,
+    // Latin-1 otherwise.
+    static QString descriptionText(const QByteArray& bytes);
 
 private:
     // The first pages, up to wanted (kMaxPages: all, refusing more).

@@ -39,7 +39,7 @@ check("installed dxprt32 --help printed: ${out}" at EQUAL 0)
 # The man pages format without a warning.
 find_program(MAN man)
 if(MAN)
-    foreach(page dorvexdb dxprt32)
+    foreach(page dorvex dorvexdb dxprt32)
         execute_process(COMMAND ${MAN} --warnings -l ${prefix}/share/man/man1/${page}.1.gz
                         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
         check("man -l ${page}.1.gz: exit ${rc}: ${err}" rc EQUAL 0)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -175,6 +176,20 @@ private:
         return path;
     }
 
+    // A file's contents by its path in bytes; null when it cannot be read.
+    static QByteArray bytesOf(const QByteArray& path)
+    {
+        const int fd = ::open(path.constData(), O_RDONLY);
+        if (fd < 0)
+            return {};
+        QByteArray data("");
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            data.append(buffer, n);
+        ::close(fd);
+        return data;
+    }
+
     static QByteArray contents(const QString& path)
     {
         QFile f(path);
@@ -251,38 +266,85 @@ private slots:
         m_dir.reset();
     }
 
+    // A start that a restart cannot mend is refused with its own exit
+    // status, which the unit does not start the service again on; a
+    // database server that is down ends it with 1, which it does. Either way
+    // the journal gets one line at error priority.
     void refusedStart_data()
     {
-        QTest::addColumn<QString>("spool"); // "" for none, "missing", or "served" by another intake
+        QTest::addColumn<QString>(
+            "database"); // "test", "empty dir", "no dir", "no tables", "none on server", "server down"
+        QTest::addColumn<QString>("spool"); // "given", "" for none, "missing", or "served" by another intake
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no spool given") << QString() << 2 << u"--spool DIR"_s;
-        QTest::newRow("spool that does not exist") << u"missing"_s << 1 << u"does not exist"_s;
-        QTest::newRow("spool another intake serves") << u"served"_s << 1 << u"Another intake"_s;
+        const int refused = 78;
+        QTest::newRow("no spool given") << u"test"_s << QString() << 2 << u"--spool DIR"_s;
+        QTest::newRow("spool that does not exist")
+            << u"test"_s << u"missing"_s << refused << u"The spool directory %1/nowhere does not exist"_s;
+        QTest::newRow("spool another intake serves")
+            << u"test"_s << u"served"_s << refused << u"Another intake is taking faxes from %1"_s;
+        QTest::newRow("no database in the data directory")
+            << u"empty dir"_s << u"given"_s << refused << u"There is no fax database in"_s;
+        QTest::newRow("data directory that does not exist")
+            << u"no dir"_s << u"given"_s << refused << u"The data directory"_s;
+        QTest::newRow("database without the fax tables")
+            << u"no tables"_s << u"given"_s << refused << u"holds no fax tables"_s;
+        QTest::newRow("no such database on the server")
+            << u"none on server"_s << u"given"_s << refused << u"has no database dorvex_nowhere"_s;
+        QTest::newRow("database server that is down")
+            << u"server down"_s << u"given"_s << 1
+            << u"cannot start: Could not connect to server: 127.0.0.1:1"_s;
     }
 
     void refusedStart()
     {
+        QFETCH(QString, database);
         QFETCH(QString, spool);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
+        const bool embeddedOnly =
+            database == u"empty dir"_s || database == u"no dir"_s || database == u"no tables"_s;
+        if (embeddedOnly && TestDb::usePostgres())
+            QSKIP("a data directory's case: the embedded engine's");
+        if (database == u"none on server"_s && !TestDb::usePostgres())
+            QSKIP("a server's case");
         Service first;
         if (spool == u"served"_s) {
             QVERIFY(startIntake(first));
             QVERIFY(first.waitForLog(u"taking faxes"_s));
         }
         QStringList args{u"intake"_s};
-        args += m_t->locationArgs();
+        const QString dataDir = m_dir->filePath(u"data"_s);
+        if (database == u"test"_s) {
+            args += m_t->locationArgs();
+        } else if (database == u"server down"_s) {
+            args << dataDir << u"--server"_s << u"127.0.0.1:1"_s;
+        } else if (database == u"none on server"_s) {
+            args << u"dorvex_nowhere"_s << u"--server"_s << TestDb::pgServer();
+        } else {
+            if (database != u"no dir"_s)
+                QVERIFY(QDir().mkpath(dataDir));
+            if (database == u"no tables"_s)
+                QVERIFY(!writeFile(u"data/DORVEX.DB"_s, QByteArray()).isEmpty());
+            args << dataDir;
+        }
         if (spool == u"missing"_s)
             args << u"--spool"_s << m_spool + u"/nowhere"_s;
-        else if (spool == u"served"_s)
+        else if (!spool.isEmpty())
             args << u"--spool"_s << m_spool;
         QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"JOURNAL_STREAM"_s, u"8:12345"_s);
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(DORVEXDB_BINARY), args);
         QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), exitCode);
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.contains(message), qPrintable(err));
+        // One line, at error priority, naming the reason.
+        QVERIFY2(err.endsWith(u'\n') && err.count(u'\n') == 1, qPrintable(err));
+        QVERIFY2(err.startsWith(u"<3>dorvexdb intake: "_s), qPrintable(err));
+        QVERIFY2(err.contains(message.contains(u"%1"_s) ? message.arg(m_spool) : message), qPrintable(err));
         if (spool == u"served"_s) {
             // The first one goes on undisturbed.
             QCOMPARE(first.process.state(), QProcess::Running);
@@ -293,7 +355,8 @@ private slots:
 
     void senderId_data()
     {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("file"); // "tiff" with the description, "plain" without, "badlines", "png"
+        QTest::addColumn<QByteArray>("description");
         QTest::addColumn<QStringList>("extraArgs");
         QTest::addColumn<QString>("remoteId");
         QTest::addColumn<int>("pages");
@@ -301,42 +364,56 @@ private slots:
 
         const QStringList fallBack{u"--remote-id"_s, u"FALLBACK"_s};
         QTest::newRow("ImageDescription names the sender")
-            << u"described"_s << fallBack << u"+49 30 5550100"_s << 2 << u"(from the file)"_s;
+            << u"tiff"_s << QByteArray("+49 30 5550100") << fallBack << u"+49 30 5550100"_s << 2
+            << u"(from the file)"_s;
         QTest::newRow("padded ImageDescription is trimmed")
-            << u"padded"_s << fallBack << u"ACME LEGAL"_s << 1 << u"\"ACME LEGAL\""_s;
+            << u"tiff"_s << QByteArray("   ACME LEGAL  ") << fallBack << u"ACME LEGAL"_s << 1
+            << u"\"ACME LEGAL\""_s;
         QTest::newRow("no ImageDescription: the fall-back")
-            << u"plain"_s << fallBack << u"FALLBACK"_s << 3 << u"(fall-back)"_s;
+            << u"plain"_s << QByteArray() << fallBack << u"FALLBACK"_s << 3 << u"(fall-back)"_s;
         QTest::newRow("blank ImageDescription: the fall-back")
-            << u"blank"_s << fallBack << u"FALLBACK"_s << 1 << u"(fall-back)"_s;
-        QTest::newRow("neither: no remote id") << u"plain"_s << QStringList{} << QString() << 3 << u"\"\""_s;
-        QTest::newRow("bad-line tags are logged") << u"badlines"_s << fallBack << u"NOISY LINE"_s << 3
-                                                  << u"bad lines 15, at most 5 in a row, data unclean"_s;
-        QTest::newRow("a PNG page: the fall-back")
-            << u"png"_s << fallBack << u"FALLBACK"_s << 1 << u"1 page, remote id \"FALLBACK\""_s;
+            << u"tiff"_s << QByteArray("    ") << fallBack << u"FALLBACK"_s << 1 << u"(fall-back)"_s;
+        QTest::newRow("neither: no remote id")
+            << u"plain"_s << QByteArray() << QStringList{} << QString() << 3 << u"\"\""_s;
+        QTest::newRow("bad-line tags are logged")
+            << u"badlines"_s << QByteArray("NOISY LINE") << fallBack << u"NOISY LINE"_s << 3
+            << u"bad lines 15, at most 5 in a row, data unclean"_s;
+        QTest::newRow("a PNG page: the fall-back") << u"png"_s << QByteArray() << fallBack << u"FALLBACK"_s
+                                                   << 1 << u"1 page, remote id \"FALLBACK\""_s;
+        QTest::newRow("UTF-8 ImageDescription")
+            << u"tiff"_s << QByteArray("Z\xC3\xBCrich Legal \xE2\x82\xAC") << fallBack << u"Zürich Legal €"_s
+            << 1 << u"remote id \"Zürich Legal €\" (from the file)"_s;
+        QTest::newRow("Latin-1 ImageDescription")
+            << u"tiff"_s << QByteArray("Z\xFCrich Legal \xA7 3") << fallBack << u"Zürich Legal § 3"_s << 1
+            << u"remote id \"Zürich Legal § 3\" (from the file)"_s;
+        const QString sixty = u"+1 555 0100 ACME LEGAL SERVICES, FRONT DESK, 12TH FLOOR, RM4"_s;
+        QTest::newRow("remote id longer than its field is logged as stored")
+            << u"tiff"_s << (sixty + u" 1204 NORTH"_s).toLatin1() << fallBack << sixty << 1
+            << u"remote id \"%1\" (from the file, cut to its 60 characters)"_s.arg(sixty);
+        QTest::newRow("fall-back longer than the field")
+            << u"plain"_s << QByteArray() << QStringList{u"--remote-id"_s, sixty + u"-XYZ"_s} << sixty << 1
+            << u"remote id \"%1\" (fall-back, cut to its 60 characters)"_s.arg(sixty);
     }
 
     void senderId()
     {
         QFETCH(QString, file);
+        QFETCH(QByteArray, description);
         QFETCH(QStringList, extraArgs);
         QFETCH(QString, remoteId);
         QFETCH(int, pages);
         QFETCH(QString, logged);
 
-        QString name = file + u".tif"_s;
+        QString name = u"fax.tif"_s;
         const QString path = m_dir->filePath(name);
-        if (file == u"described"_s) {
-            QVERIFY(writeFax(path, pages, QByteArray("+49 30 5550100"), 1));
-        } else if (file == u"padded"_s) {
-            QVERIFY(writeFax(path, pages, QByteArray("   ACME LEGAL  "), 2));
+        if (file == u"tiff"_s) {
+            QVERIFY(writeFax(path, pages, description, 1));
         } else if (file == u"plain"_s) {
             QVERIFY(writeFax(path, pages, std::nullopt, 3));
-        } else if (file == u"blank"_s) {
-            QVERIFY(writeFax(path, pages, QByteArray("    "), 4));
         } else if (file == u"badlines"_s) {
             // Three pages: the tags on the first and the last only.
-            QVERIFY(writeFax(path, pages, QByteArray("NOISY LINE"), 5,
-                             {BadLines{12, 1, 5}, std::nullopt, BadLines{3, 2, 2}}));
+            QVERIFY(
+                writeFax(path, pages, description, 5, {BadLines{12, 1, 5}, std::nullopt, BadLines{3, 2, 2}}));
         } else {
             name = u"scan.png"_s;
             QImage image(300, 200, QImage::Format_Mono);
@@ -430,6 +507,86 @@ private slots:
         const QString note = QString::fromUtf8(contents(failed(u"a-pipe.tif.err"_s)));
         QVERIFY2(note.contains(u"reason: not a regular file"_s), qPrintable(note));
         QCOMPARE(faxes().value(0).remoteId, u"AFTER THE PIPE"_s);
+    }
+
+    // A name that is not UTF-8 (here Latin-1's é) is the file system's
+    // bytes, kept as they are: the fax is stored, or filed as failed with its
+    // note, under the same bytes; the log shows the byte as \xE9.
+    void nameThatIsNotUtf8_data()
+    {
+        QTest::addColumn<bool>("fax");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("a fax") << true << QByteArray("r\xE9sum\xE9.tif");
+        QTest::newRow("not a fax") << false << QByteArray("note \xE9t\xE9.txt");
+    }
+
+    void nameThatIsNotUtf8()
+    {
+        QFETCH(bool, fax);
+        QFETCH(QByteArray, name);
+        const QString shown = QString::fromLatin1(name).replace(u"\u00e9"_s, u"\\xE9"_s);
+        const QByteArray spool = QFile::encodeName(m_spool);
+        QByteArray data = "no fax here\n";
+        if (fax) {
+            QVERIFY(writeFax(m_dir->filePath(u"source.tif"_s), 2, QByteArray("LATIN NAME"), 61));
+            data = contents(m_dir->filePath(u"source.tif"_s));
+        }
+        const QByteArray part = spool + "/.incoming";
+        {
+            const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+            ::close(fd);
+        }
+        setOld(QString::fromLatin1(part));
+        QCOMPARE(::rename(part.constData(), (spool + '/' + name).constData()), 0);
+
+        Service s;
+        QVERIFY(startIntake(s));
+        const QByteArray target = spool + (fax ? "/done/" : "/failed/") + name;
+        QVERIFY2(QTest::qWaitFor([&] { return bytesOf(target) == data; }, 20000), qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+        QVERIFY(bytesOf(spool + '/' + name).isNull());
+        const QStringList lines = s.log.split(u'\n', Qt::SkipEmptyParts).filter(shown);
+        QCOMPARE(lines.size(), 1);
+        if (fax) {
+            const QList<Fax> stored = faxes();
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(stored[0].remoteId, u"LATIN NAME"_s);
+            QCOMPARE(stored[0].storedPages, 2);
+            QVERIFY2(
+                lines[0].startsWith(u"dorvexdb intake: %1: stored as fax %2"_s.arg(shown).arg(stored[0].id)),
+                qPrintable(lines[0]));
+            QVERIFY2(lines[0].endsWith(u"moved to done/"_s + shown), qPrintable(lines[0]));
+        } else {
+            QCOMPARE(count(u"FAXMN"_s), 0);
+            const QString note = QString::fromUtf8(bytesOf(target + ".err"));
+            QVERIFY2(note.contains(u"file: %1\n"_s.arg(shown)), qPrintable(note));
+            QVERIFY2(note.contains(u"reason: not a fax page image"_s), qPrintable(note));
+            QVERIFY2(lines[0].contains(u"%1: failed: not a fax page image"_s.arg(shown)),
+                     qPrintable(lines[0]));
+        }
+    }
+
+    // Under the journal every line carries its priority, Qt's own warnings
+    // included: an image reader's complaint about a file is a warning of the
+    // intake's log, and the file's failure an error.
+    void qtWarningsGoToTheLog()
+    {
+        QVERIFY(deliver(writeFile(u"broken.tga"_s, QByteArray(18, '\0') + "not a picture"), u"broken.tga"_s));
+        Service s;
+        QVERIFY(startIntake(s, {}, 0, {{u"JOURNAL_STREAM"_s, u"8:12345"_s}}));
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(failed(u"broken.tga"_s)); }, 20000),
+                 qPrintable(s.log));
+        QVERIFY(s.signalAndWait(SIGTERM));
+        const QStringList lines = s.log.split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+            QVERIFY2(QRegularExpression(u"^<[2-7]>dorvexdb intake: "_s).match(line).hasMatch(),
+                     qPrintable(line));
+        QVERIFY2(lines.filter(u"<4>dorvexdb intake: Qt: QTgaHandler::"_s).size() >= 1, qPrintable(s.log));
+        QCOMPARE(lines.filter(u"<3>dorvexdb intake: broken.tga: failed: "_s).size(), 1);
+        QVERIFY2(lines.constFirst().startsWith(u"<6>dorvexdb intake: taking faxes from"_s),
+                 qPrintable(s.log));
     }
 
     // While another writer holds the database, the fax cannot be stored:
