@@ -145,8 +145,15 @@ private Q_SLOTS:
         QCOMPARE(notebook->currentIndex(), 6);
         QCOMPARE(checked(), QList<int>{6});
         QTRY_VERIFY(rows->tab(6)->parentWidget()->y() > rows->tab(0)->parentWidget()->y());
-        // Ctrl+Tab still turns the pages, and the tabs follow.
-        notebook->setCurrentIndex(2);
+        // Ctrl+Tab in a page's control still turns the pages, and the tabs follow.
+        notebook->setCurrentIndex(1);
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QWidget* field = notebook->currentWidget()->findChild<QLineEdit*>();
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(notebook->currentIndex(), 2);
         QCOMPARE(checked(), QList<int>{2});
     }
 

@@ -16,6 +16,10 @@ NotebookRows::NotebookRows(QTabWidget* notebook, int perRow, QWidget* parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     notebook->tabBar()->hide();
+    // The hidden bar takes no focus, nor the notebook whose focus it was:
+    // Tab goes among the page's controls, Ctrl+Tab still turns the pages.
+    notebook->tabBar()->setFocusPolicy(Qt::NoFocus);
+    notebook->setFocusPolicy(Qt::NoFocus);
     // One choice among all the rows' tabs.
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
