@@ -1,6 +1,7 @@
 #include "AdminTool.h"
 #include "Intake.h"
 #include "IntakeLog.h"
+#include "Table.h"
 #include "TestDb.h"
 
 #include <QBuffer>
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #include <cerrno>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -241,6 +244,54 @@ private slots:
         QCOMPARE(faxCount(), 1);
         QCOMPARE(out.split(u'\n', Qt::SkipEmptyParts).filter(u"locked.png: stored as fax 1, 1 page"_s).size(),
                  1);
+    }
+
+    // A file whose fax was stored by an intake killed before it moved the
+    // file: its journal row is there, so it is only moved to done/, with
+    // the "already stored" line, and no second fax is made.
+    void storedButNotMovedIsOnlyMoved()
+    {
+        const QByteArray page = pngPage();
+        QVERIFY(putInSpool(u"stored.png"_s, page));
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(m_spool + u"/stored.png"_s).constData(), &st), 0);
+        const qint64 mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        AdminTool tool(m_t->dataPath(), m_t->serverId());
+        QString out;
+        QTextStream stream(&out);
+        IntakeLog log(stream, false);
+        {
+            // The intake's first start adds its journal to the database.
+            QVERIFY(QDir().mkpath(m_dir->filePath(u"empty"_s)));
+            Intake first(tool, quickOptions(m_dir->filePath(u"empty"_s)), log);
+            first.start();
+            first.stop();
+        }
+        {
+            // What the killed intake committed: the fax and its journal row.
+            Table fax(m_t->db(), u"FAXMN"_s);
+            fax.open();
+            fax.append();
+            fax.field(u"FAXID"_s).setInteger(41);
+            fax.field(u"STATUS"_s).setString(u"A"_s);
+            QVERIFY(fax.post());
+            Table journal(m_t->db(), u"FAXIN"_s);
+            journal.open();
+            journal.append();
+            journal.field(u"FILEKEY"_s).setString(Intake::fileKey("stored.png", page.size(), mtimeNs, page));
+            journal.field(u"FILENAME"_s).setString(u"stored.png"_s);
+            journal.field(u"FAXID"_s).setInteger(41);
+            QVERIFY(journal.post());
+        }
+        Intake intake(tool, quickOptions(m_spool), log);
+        intake.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(m_spool + u"/done/stored.png"_s), qPrintable(out), 20000);
+        intake.stop();
+        QVERIFY(!QFileInfo::exists(m_spool + u"/stored.png"_s));
+        QVERIFY2(out.contains(
+                     u"dorvexdb intake: stored.png: already stored as fax 41; moved to done/stored.png"_s),
+                 qPrintable(out));
+        QCOMPARE(faxCount(), 1);
     }
 
     void readOnlyDatabaseIsRefused()
