@@ -1,5 +1,7 @@
 #include "AdminTool.h"
 
+#include "PageDecoder.h"
+
 #include "DbFormat.h"
 #include "FaxTiff.h"
 #include "MasterPassword.h"
@@ -145,7 +147,7 @@ QList<AdminTool::PageImage> AdminTool::pagesOf(const QString& name, const QByteA
                            .arg(name)
                            .arg(i + 1)
                            .arg(p.damagedRows)
-                           .arg(p.image.height());
+                           .arg(p.storedRows);
             }
             const QByteArray g4 = FaxTiff::writeG4Page(p.image, p.xDpi, p.yDpi, &error);
             if (g4.isEmpty())
@@ -156,23 +158,9 @@ QList<AdminTool::PageImage> AdminTool::pagesOf(const QString& name, const QByteA
             *warnings << u"%1: %2"_s.arg(name, damage);
         return pages;
     }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    static const QHash<QByteArray, QString> types{{"png", u"PNG"_s}, {"jpeg", u"JPG"_s}, {"jpg", u"JPG"_s},
-                                                  {"gif", u"GIF"_s}, {"bmp", u"BMP"_s},  {"tga", u"TGA"_s}};
-    QByteArray format = QImageReader::imageFormat(&buffer).toLower();
-    // A TGA file has no signature, and the first bytes of the commonest kind
-    // (true colour, no image id) pass for a cursor's: its name tells, unless
-    // the contents are one of the other pages'.
-    if (!types.contains(format) && QFileInfo(name).suffix().compare(u"tga"_s, Qt::CaseInsensitive) == 0)
-        format = "tga";
-    const auto type = types.constFind(format);
-    if (type == types.constEnd())
-        throw DbError(u"%1: not a fax page image (TIFF, PNG, JPEG, GIF, BMP or TGA)"_s.arg(name));
-    // The whole picture must decode; the file is stored as it is.
-    buffer.seek(0);
-    QImageReader reader(&buffer, format);
+    const QString code = pageFormatOf(name, data);
+    if (code.isEmpty())
+        throw DbError(u"%1: not a fax page image (TIFF, PNG, JPEG, GIF, BMP, PCX or TGA)"_s.arg(name));
     const auto refuseSize = [&](const QSize& size) {
         return DbError(u"%1: the image is %2 x %3 pixels; a page may have at most %4 on a side"_s.arg(name)
                            .arg(size.width())
@@ -181,15 +169,46 @@ QList<AdminTool::PageImage> AdminTool::pagesOf(const QString& name, const QByteA
     };
     // Checked before decoding, when the header tells, so that no memory
     // is spent on a forged size.
-    if (reader.size().isValid() && !withinPageSize(reader.size()))
-        throw refuseSize(reader.size());
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw DbError(u"%1: the image cannot be read: %2"_s.arg(name, reader.errorString()));
+    if (code != u"PCX"_s && code != u"TGA"_s) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize claimed = QImageReader(&buffer).size();
+        if (claimed.isValid() && !withinPageSize(claimed))
+            throw refuseSize(claimed);
+    }
+    // The whole picture must decode, through the decoder the viewer shows
+    // it with; the file is stored as it is.
+    QImage image;
+    QString error;
+    if (PageDecoder::decode(code, data, &image, &error) != PageDecoder::Result::Decoded)
+        throw DbError(u"%1: the image cannot be read: %2"_s.arg(name, error));
     if (!withinPageSize(image.size()))
         throw refuseSize(image.size());
-    pages.append({data, type.value()});
+    pages.append({data, code});
     return pages;
+}
+
+QString AdminTool::pageFormatOf(const QString& name, const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    static const QHash<QByteArray, QString> types{
+        {"png", u"PNG"_s}, {"jpeg", u"JPG"_s}, {"jpg", u"JPG"_s}, {"gif", u"GIF"_s}, {"bmp", u"BMP"_s}};
+    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+    if (const auto type = types.constFind(format); type != types.constEnd())
+        return type.value();
+    // A PCX file begins with its maker's byte 10, a version, run-length
+    // encoding or none, and a depth of 1, 2, 4 or 8 bits.
+    if (data.size() >= 128 && uchar(data[0]) == 0x0A && uchar(data[1]) <= 5 && uchar(data[2]) <= 1 &&
+        QByteArrayView("\x01\x02\x04\x08").contains(data[3]))
+        return u"PCX"_s;
+    // A TGA file has no signature: its name tells, or Qt's guess, which
+    // takes the commonest kind (true colour, no image id) for a cursor's.
+    if (format == "tga" || QFileInfo(name).suffix().compare(u"tga"_s, Qt::CaseInsensitive) == 0)
+        return u"TGA"_s;
+    return {};
 }
 
 int AdminTool::remoteIdWidth()

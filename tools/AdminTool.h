@@ -69,6 +69,9 @@ public:
     // The pages of one file's contents, as readPageFiles() makes them.
     static QList<PageImage> pagesOf(const QString& name, const QByteArray& data,
                                     QStringList* warnings = nullptr);
+    // The page display's format code of a page file that is no TIFF (PNG,
+    // JPG, GIF, BMP, PCX, TGA), or empty for none of them.
+    static QString pageFormatOf(const QString& name, const QByteArray& data);
 
     // The remote id as the fax record keeps it: cut to the field's width,
     // without the blanks that then end it.

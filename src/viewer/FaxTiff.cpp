@@ -761,6 +761,7 @@ bool readCurrentPage(TiffHandle& handle, qint64 budgetBytes, FaxTiff::FaxPage* p
     page->xDpi = xDpi;
     page->yDpi = yDpi;
     page->damagedRows = damagedRows;
+    page->storedRows = int(height);
     return true;
 }
 

@@ -42,8 +42,11 @@ public:
         QImage image;
         double xDpi = 0.0;
         double yDpi = 0.0;
-        // Rows that decoded with errors or were missing from the file.
+        // Rows that decoded with errors or were missing from the file, of
+        // the rows the page has as stored (before its orientation tag turns
+        // it, which may make them columns of the image).
         int damagedRows = 0;
+        int storedRows = 0;
     };
 
     // Used when a file carries no usable resolution: standard fax fine mode.

@@ -5,13 +5,14 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Layout.cmake)
 find_package_file()
 
-# suffix:ITYPE, and how ImageMagick writes a page of it. Qt reads TGA pages
-# of the format's second edition, with its footer, which ImageMagick leaves
-# out: it is added.
-set(formats tif:TIF png:PNG jpg:JPG gif:GIF bmp:BMP tga:TGA)
+# suffix:ITYPE, and how ImageMagick writes a page of it. TGA and PCX pages
+# are read by the viewer's own decoders: a TGA as ImageMagick writes it,
+# without the format's footer, and a run-length one.
+set(formats tif:TIF png:PNG jpg:JPG gif:GIF bmp:BMP tga:TGA rle.tga:TGA pcx:PCX)
 set(tif_options -monochrome -compress Group4 -density 204x196)
 set(tga_options -type TrueColor)
-set(tga_footer "\\0\\0\\0\\0\\0\\0\\0\\0TRUEVISION-XFILE.\\0")
+set(rle.tga_options -type TrueColor -compress RLE)
+set(pcx_options -monochrome)
 
 find_program(CONVERT convert)
 find_program(DPKG_QUERY dpkg-query)
@@ -50,11 +51,6 @@ foreach(format ${formats})
                             ${${suffix}_options} ${page}
                     RESULT_VARIABLE rc ERROR_VARIABLE err)
     check("convert made no ${suffix} page: ${err}" rc EQUAL 0 AND EXISTS ${page})
-    if(DEFINED ${suffix}_footer)
-        execute_process(COMMAND printf ${${suffix}_footer} OUTPUT_FILE ${WORK_DIR}/footer)
-        execute_process(COMMAND cat ${page} ${WORK_DIR}/footer OUTPUT_FILE ${page}.whole)
-        file(RENAME ${page}.whole ${page})
-    endif()
     run_dorvexdb("dorvexdb ingest of a ${suffix} page" ingest ${WORK_DIR}/data --remote-id ${type} ${page})
     check("dorvexdb ingest of a ${suffix} page printed \"${out}\", not a fax id" out MATCHES "^[0-9]+\n$")
     list(APPEND types ${type})

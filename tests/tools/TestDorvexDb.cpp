@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -88,7 +88,8 @@ private:
     // Data rows of a dump (the header dropped), each split into its columns.
     QList<QStringList> dumpRows(const QString& table, const QString& tag = {})
     {
-        const Result r = tool(u"dump"_s, tag.isEmpty() ? QStringList{table} : QStringList{table, u"--tag"_s, tag});
+        const Result r =
+            tool(u"dump"_s, tag.isEmpty() ? QStringList{table} : QStringList{table, u"--tag"_s, tag});
         if (r.exitCode != 0)
             qWarning("dump failed: %s", qPrintable(r.err));
         QList<QStringList> rows;
@@ -284,13 +285,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("no command") << QStringList{} << false << 2 << u"Usage"_s;
-        QTest::newRow("unknown command") << QStringList{u"frobnicate"_s, u"x"_s} << false << 2
-                                         << u"unknown command"_s;
+        QTest::newRow("unknown command")
+            << QStringList{u"frobnicate"_s, u"x"_s} << false << 2 << u"unknown command"_s;
         QTest::newRow("missing data path") << QStringList{u"init"_s} << false << 2 << u"missing DATA_PATH"_s;
-        QTest::newRow("unknown option") << QStringList{u"init"_s, u"x"_s, u"--bogus"_s} << false << 2
-                                        << u"bogus"_s;
-        QTest::newRow("missing directory") << QStringList{u"init"_s, u"/nonexistent/dir"_s} << false << 1
-                                           << u"does not exist"_s;
+        QTest::newRow("unknown option")
+            << QStringList{u"init"_s, u"x"_s, u"--bogus"_s} << false << 2 << u"bogus"_s;
+        QTest::newRow("missing directory")
+            << QStringList{u"init"_s, u"/nonexistent/dir"_s} << false << 1 << u"does not exist"_s;
         QTest::newRow("unreachable server")
             << QStringList{u"dump"_s, u"db"_s, u"FAXMN"_s, u"--server"_s, u"127.0.0.1:1"_s} << false << 1
             << u"Could not connect to server: 127.0.0.1:1"_s;
@@ -298,16 +299,16 @@ private Q_SLOTS:
             << QStringList{u"init"_s, u"db"_s, u"--server"_s,
                            u"host=127.0.0.1 port=1 dbname=postgres password=pw"_s}
             << false << 1 << u"names a database"_s;
-        QTest::newRow("ingest without files") << QStringList{u"ingest"_s, u"@"_s, u"--remote-id"_s, u"X"_s}
-                                              << true << 2 << u"FILE"_s;
-        QTest::newRow("user add without full name") << QStringList{u"user"_s, u"@"_s, u"add"_s, u"BOB"_s} << true
-                                                    << 2 << u"FULL_NAME"_s;
-        QTest::newRow("unknown action") << QStringList{u"group"_s, u"@"_s, u"rename"_s, u"X"_s} << true << 2
-                                        << u"unknown action"_s;
-        QTest::newRow("unknown table") << QStringList{u"dump"_s, u"@"_s, u"NOSUCH"_s} << true << 1
-                                       << u"NOSUCH"_s;
-        QTest::newRow("unknown tag") << QStringList{u"dump"_s, u"@"_s, u"FAXMN"_s, u"--tag"_s, u"NOTAG"_s} << true
-                                     << 1 << u"NOTAG"_s;
+        QTest::newRow("ingest without files")
+            << QStringList{u"ingest"_s, u"@"_s, u"--remote-id"_s, u"X"_s} << true << 2 << u"FILE"_s;
+        QTest::newRow("user add without full name")
+            << QStringList{u"user"_s, u"@"_s, u"add"_s, u"BOB"_s} << true << 2 << u"FULL_NAME"_s;
+        QTest::newRow("unknown action")
+            << QStringList{u"group"_s, u"@"_s, u"rename"_s, u"X"_s} << true << 2 << u"unknown action"_s;
+        QTest::newRow("unknown table")
+            << QStringList{u"dump"_s, u"@"_s, u"NOSUCH"_s} << true << 1 << u"NOSUCH"_s;
+        QTest::newRow("unknown tag") << QStringList{u"dump"_s, u"@"_s, u"FAXMN"_s, u"--tag"_s, u"NOTAG"_s}
+                                     << true << 1 << u"NOTAG"_s;
         QTest::newRow("ingest a missing file")
             << QStringList{u"ingest"_s, u"@"_s, u"--remote-id"_s, u"X"_s, u"/nonexistent.tif"_s} << true << 1
             << u"/nonexistent.tif"_s;
@@ -338,28 +339,44 @@ private Q_SLOTS:
         QTest::addColumn<int>("pages");
         QTest::addColumn<QString>("type");
         const QList<std::tuple<const char*, int, const char*>> files{
-            {"tm_group3_1d.tif", 1, "TIF"},           {"tm_group3_1d_fill.tif", 1, "TIF"},
-            {"tm_group3_2d.tif", 1, "TIF"},           {"tm_group3_2d_fill.tif", 1, "TIF"},
-            {"tm_group3_2d_lsb2msb.tif", 1, "TIF"},   {"tm_group4.tif", 1, "TIF"},
-            {"tm_G32DS.tif", 1, "TIF"},               {"tm_packbits-fillorder-2.tif", 1, "TIF"},
-            {"pillow_g4-multi.tiff", 3, "TIF"},       {"pillow_g4-fillorder-test.tif", 1, "TIF"},
-            {"pillow_hopper_g4.tif", 1, "TIF"},       {"pillow_pport_g4.tif", 1, "TIF"},
-            {"pillow_g4_orientation_6.tif", 1, "TIF"}, {"pillow_compression.tif", 2, "TIF"},
-            {"pillow_multipage.tiff", 3, "TIF"},      {"libtiff_testfax4.tiff", 1, "TIF"},
+            {"tm_group3_1d.tif", 1, "TIF"},
+            {"tm_group3_1d_fill.tif", 1, "TIF"},
+            {"tm_group3_2d.tif", 1, "TIF"},
+            {"tm_group3_2d_fill.tif", 1, "TIF"},
+            {"tm_group3_2d_lsb2msb.tif", 1, "TIF"},
+            {"tm_group4.tif", 1, "TIF"},
+            {"tm_G32DS.tif", 1, "TIF"},
+            {"tm_packbits-fillorder-2.tif", 1, "TIF"},
+            {"pillow_g4-multi.tiff", 3, "TIF"},
+            {"pillow_g4-fillorder-test.tif", 1, "TIF"},
+            {"pillow_hopper_g4.tif", 1, "TIF"},
+            {"pillow_pport_g4.tif", 1, "TIF"},
+            {"pillow_g4_orientation_6.tif", 1, "TIF"},
+            {"pillow_compression.tif", 2, "TIF"},
+            {"pillow_multipage.tiff", 3, "TIF"},
+            {"libtiff_testfax4.tiff", 1, "TIF"},
             {"libtiff_miniswhite-1c-1b.tiff", 1, "TIF"},
             // A bogus strip byte count that libtiff recomputes from the file:
             // the whole page decodes, so the fax is kept.
             {"tm_CCITT-G4-300dpi-StripByteCounts0.tif", 1, "TIF"},
-            {"pillow_hopper.png", 1, "PNG"},          {"pillow_hopper.jpg", 1, "JPG"},
-            {"pillow_hopper.gif", 1, "GIF"},          {"pillow_hopper.bmp", 1, "BMP"},
+            {"pillow_hopper.png", 1, "PNG"},
+            {"pillow_hopper.jpg", 1, "JPG"},
+            {"pillow_hopper.gif", 1, "GIF"},
+            {"pillow_hopper.bmp", 1, "BMP"},
             {"pillow_pal1.bmp", 1, "BMP"},
+            // Read by the viewer's own decoders, as the viewer shows them.
+            {"pillow_pil184.pcx", 1, "PCX"},
+            {"pillow_p_4_planes.pcx", 1, "PCX"},
+            {"pillow_odd_stride.pcx", 1, "PCX"},
+            {"pillow_200x32_rgb_tl_rle.tga", 1, "TGA"},
+            {"pillow_200x32_p_bl_raw.tga", 1, "TGA"},
         };
         for (const auto& [name, pages, type] : files)
             QTest::newRow(name) << QString::fromLatin1(name) << pages << QString::fromLatin1(type);
         // Needs the decoder fix of libtiff 4.7.1; older versions cannot read it.
         if (TIFFLIB_AT_LEAST(4, 7, 1))
-            QTest::newRow("libtiff_testfax3_bug54_1dnoEOL.tif") << u"libtiff_testfax3_bug54_1dnoEOL.tif"_s << 1
-                                                                << u"TIF"_s;
+            QTest::newRow("libtiff_testfax3_bug54_1dnoEOL.tif")
+                << u"libtiff_testfax3_bug54_1dnoEOL.tif"_s << 1 << u"TIF"_s;
     }
     void ingestWellFormedImages()
     {
@@ -414,8 +431,8 @@ private Q_SLOTS:
              {"tm_incorrect-compression-rle-as-g3.tif", "pillow_libtiff_segfault.tif",
               "pillow_oom-225817ca0f8c663be7ab4b9e717b02c661e66834.tif", "pillow_seek_too_large.tif",
               "libtiff_testfax3_bug_513.tiff", "libtiff_miniswhite-1c-1b.g3",
-              // Formats Qt's image readers do not decode: a clear error, not a page.
-              "pillow_pil184.pcx", "pillow_200x32_rgb_tl_rle.tga", "pillow_200x32_p_bl_raw.tga"})
+              // Pages the viewer's decoders cannot show: a clear error, not a page.
+              "pillow_01r_00.pcx", "pillow_cross_scan_line_truncated.tga"})
             QTest::newRow(name) << QStringList{QString::fromLatin1(name)};
         if (!TIFFLIB_AT_LEAST(4, 7, 1))
             QTest::newRow("1-D fax without EOL codes on an older libtiff")
@@ -767,7 +784,8 @@ private Q_SLOTS:
         QCOMPARE(tool(u"member"_s, {u"add"_s, u"SALES"_s, u"bob"_s}).exitCode, 0);
         QCOMPARE(tool(u"member"_s, {u"add"_s, u"SALES"_s, u"BOBBY"_s}).exitCode, 0);
         QCOMPARE(tool(u"member"_s, {u"add"_s, u"NOGROUP"_s, u"BOB"_s}).exitCode, 1);
-        QCOMPARE(tool(u"personnel"_s, {u"add"_s, u"bob"_s, u"--out"_s, u"--email"_s, u"bob@example.com"_s}).exitCode,
+        QCOMPARE(tool(u"personnel"_s, {u"add"_s, u"bob"_s, u"--out"_s, u"--email"_s, u"bob@example.com"_s})
+                     .exitCode,
                  0);
         QCOMPARE(tool(u"personnel"_s, {u"add"_s, u"BOBBY"_s}).exitCode, 0);
 
@@ -927,7 +945,8 @@ private Q_SLOTS:
             for (int p = 1; p <= pages; ++p) {
                 const QString key = fax.text(u"FAXNAME"_s) + u".%1"_s.arg(p, 3, 10, QChar(u'0'));
                 QVERIFY2(img.seek(key), qPrintable(key));
-                const QList<FaxTiff::FaxPage> decoded = FaxTiff::readPages(img.field(u"IMAGE"_s).asBytes(), nullptr);
+                const QList<FaxTiff::FaxPage> decoded =
+                    FaxTiff::readPages(img.field(u"IMAGE"_s).asBytes(), nullptr);
                 QCOMPARE(decoded.size(), 1);
                 QCOMPARE(decoded[0].image.width(), 1728);
                 if (qRound(decoded[0].yDpi) == 98)

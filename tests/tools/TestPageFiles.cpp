@@ -34,6 +34,55 @@ QByteArray tgaPage(int width, int height, const QByteArray& id = {})
     return data;
 }
 
+// A grey TGA compressed in runs (type 11), rows of black and white
+// halves, as scanners write them; Qt's reader does not take it.
+QByteArray tgaRunLengthPage(int width, int height)
+{
+    QByteArray data;
+    data.append(char(0)).append(char(0)).append(char(11)); // no id, no colour map, grey RLE
+    data.append(QByteArray(5, '\0'));
+    data.append(QByteArray(4, '\0'));
+    data.append(char(width & 0xff)).append(char(width >> 8));
+    data.append(char(height & 0xff)).append(char(height >> 8));
+    data.append(char(8)).append(char(0x20)); // 8 bits, top-left origin
+    for (int y = 0; y < height; ++y) {
+        for (int half = 0; half < 2; ++half) {
+            const int run = half == 0 ? width / 2 : width - width / 2;
+            data.append(char(0x80 | (run - 1))).append(half == 0 ? char(0) : char(0xff));
+        }
+    }
+    return data;
+}
+
+// A 1-bit PCX page (version 5, run-length), all white but a black square.
+QByteArray pcxPage(int width, int height)
+{
+    const int bytesPerLine = ((width + 15) / 16) * 2;
+    QByteArray data(128, '\0');
+    data[0] = 0x0A;
+    data[1] = 5;
+    data[2] = 1;
+    data[3] = 1;
+    data[8] = char((width - 1) & 0xff);
+    data[9] = char((width - 1) >> 8);
+    data[10] = char((height - 1) & 0xff);
+    data[11] = char((height - 1) >> 8);
+    data[12] = char(200);
+    data[14] = char(200);
+    data[16 + 3] = data[16 + 4] = data[16 + 5] = char(0xff); // palette entry 1 white
+    data[65] = 1;
+    data[66] = char(bytesPerLine & 0xff);
+    data[67] = char(bytesPerLine >> 8);
+    data[68] = 1;
+    for (int y = 0; y < height; ++y) {
+        for (int b = 0; b < bytesPerLine; ++b) {
+            const uchar value = (y > 8 && y < 24 && b == 2) ? 0x00 : 0xff;
+            data.append(char(0xC1)).append(char(value)); // a run of one: values of 0xC0 and up need one
+        }
+    }
+    return data;
+}
+
 QByteArray saved(const char* format)
 {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -73,6 +122,10 @@ private slots:
         QTest::newRow("TGA, suffix in capitals") << u"PAGE.TGA"_s << tgaPage(64, 48) << u"TGA"_s;
         QTest::newRow("TGA with an image id") << u"page.tga"_s << tgaPage(40, 30, "scanner 2") << u"TGA"_s;
         QTest::newRow("a PNG named .tga is a PNG") << u"page.tga"_s << saved("PNG") << u"PNG"_s;
+        // Run-length TGA and PCX, which only the viewer's own decoders read.
+        QTest::newRow("TGA, run-length") << u"page.tga"_s << tgaRunLengthPage(64, 48) << u"TGA"_s;
+        QTest::newRow("PCX, 1 bit") << u"page.pcx"_s << pcxPage(64, 48) << u"PCX"_s;
+        QTest::newRow("PCX without its suffix") << u"scan"_s << pcxPage(64, 48) << u"PCX"_s;
     }
 
     void imagePages()
