@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -87,7 +87,8 @@ private:
     // Data rows of a dump (the header dropped), each split into its columns.
     QList<QStringList> dumpRows(const QString& table, const QString& tag = {})
     {
-        const Result r = tool(u"dump"_s, tag.isEmpty() ? QStringList{table} : QStringList{table, u"--tag"_s, tag});
+        const Result r =
+            tool(u"dump"_s, tag.isEmpty() ? QStringList{table} : QStringList{table, u"--tag"_s, tag});
         if (r.exitCode != 0)
             qWarning("dump failed: %s", qPrintable(r.err));
         QList<QStringList> rows;
@@ -276,6 +277,43 @@ private Q_SLOTS:
         QVERIFY2(second.err.contains(u"nothing was changed"_s), qPrintable(second.err));
     }
 
+    // A listing is safe on a terminal: every control character in a value
+    // is written escaped, never raw.
+    void dumpEscapesControlCharacters_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("escape sequence") << u"\x1b[2J\x1b]0;owned\x07x"_s << u"\\x1b[2J\\x1b]0;owned\\x07x"_s;
+        QTest::newRow("NUL") << QString(QChar(0)) + u"x"_s << u"\\x00x"_s;
+        QTest::newRow("DEL and a C1 control") << u"a\x7f\u009bb"_s << u"a\\x7f\\x9bb"_s;
+        QTest::newRow("tab, line ends, backslash") << u"a\tb\r\nc\\"_s << u"a\\tb\\r\\nc\\\\"_s;
+        QTest::newRow("other languages as they are")
+            << u"Gr\u00fc\u00dfe \u65e5\u672c"_s << u"Gr\u00fc\u00dfe \u65e5\u672c"_s;
+    }
+    void dumpEscapesControlCharacters()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, listed);
+        m_t->create();
+        if (value.contains(QChar(0)) && m_t->db().isPostgres())
+            QSKIP("PostgreSQL text holds no NUL");
+        Table faxes(m_t->db(), u"FAXMN"_s);
+        faxes.open();
+        faxes.append();
+        faxes.field(u"FAXID"_s).setInteger(1);
+        faxes.field(u"SENDER"_s).setString(value);
+        QVERIFY(faxes.post());
+        faxes.close();
+        const Result r = tool(u"dump"_s, {u"FAXMN"_s});
+        QCOMPARE(r.exitCode, 0);
+        for (const QChar c : r.out)
+            QVERIFY2(c == u'\t' || c == u'\n' || c.category() != QChar::Other_Control,
+                     qPrintable(QString::number(c.unicode(), 16)));
+        const QList<QStringList> rows = dumpRows(u"FAXMN"_s);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value(8), listed); // SENDER
+    }
+
     void badUse_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -283,13 +321,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::newRow("no command") << QStringList{} << false << 2 << u"Usage"_s;
-        QTest::newRow("unknown command") << QStringList{u"frobnicate"_s, u"x"_s} << false << 2
-                                         << u"unknown command"_s;
+        QTest::newRow("unknown command")
+            << QStringList{u"frobnicate"_s, u"x"_s} << false << 2 << u"unknown command"_s;
         QTest::newRow("missing data path") << QStringList{u"init"_s} << false << 2 << u"missing DATA_PATH"_s;
-        QTest::newRow("unknown option") << QStringList{u"init"_s, u"x"_s, u"--bogus"_s} << false << 2
-                                        << u"bogus"_s;
-        QTest::newRow("missing directory") << QStringList{u"init"_s, u"/nonexistent/dir"_s} << false << 1
-                                           << u"does not exist"_s;
+        QTest::newRow("unknown option")
+            << QStringList{u"init"_s, u"x"_s, u"--bogus"_s} << false << 2 << u"bogus"_s;
+        QTest::newRow("missing directory")
+            << QStringList{u"init"_s, u"/nonexistent/dir"_s} << false << 1 << u"does not exist"_s;
         QTest::newRow("unreachable server")
             << QStringList{u"dump"_s, u"db"_s, u"FAXMN"_s, u"--server"_s, u"127.0.0.1:1"_s} << false << 1
             << u"Could not connect to server: 127.0.0.1:1"_s;
@@ -297,16 +335,16 @@ private Q_SLOTS:
             << QStringList{u"init"_s, u"db"_s, u"--server"_s,
                            u"host=127.0.0.1 port=1 dbname=postgres password=pw"_s}
             << false << 1 << u"names a database"_s;
-        QTest::newRow("ingest without files") << QStringList{u"ingest"_s, u"@"_s, u"--remote-id"_s, u"X"_s}
-                                              << true << 2 << u"FILE"_s;
-        QTest::newRow("user add without full name") << QStringList{u"user"_s, u"@"_s, u"add"_s, u"BOB"_s} << true
-                                                    << 2 << u"FULL_NAME"_s;
-        QTest::newRow("unknown action") << QStringList{u"group"_s, u"@"_s, u"rename"_s, u"X"_s} << true << 2
-                                        << u"unknown action"_s;
-        QTest::newRow("unknown table") << QStringList{u"dump"_s, u"@"_s, u"NOSUCH"_s} << true << 1
-                                       << u"NOSUCH"_s;
-        QTest::newRow("unknown tag") << QStringList{u"dump"_s, u"@"_s, u"FAXMN"_s, u"--tag"_s, u"NOTAG"_s} << true
-                                     << 1 << u"NOTAG"_s;
+        QTest::newRow("ingest without files")
+            << QStringList{u"ingest"_s, u"@"_s, u"--remote-id"_s, u"X"_s} << true << 2 << u"FILE"_s;
+        QTest::newRow("user add without full name")
+            << QStringList{u"user"_s, u"@"_s, u"add"_s, u"BOB"_s} << true << 2 << u"FULL_NAME"_s;
+        QTest::newRow("unknown action")
+            << QStringList{u"group"_s, u"@"_s, u"rename"_s, u"X"_s} << true << 2 << u"unknown action"_s;
+        QTest::newRow("unknown table")
+            << QStringList{u"dump"_s, u"@"_s, u"NOSUCH"_s} << true << 1 << u"NOSUCH"_s;
+        QTest::newRow("unknown tag") << QStringList{u"dump"_s, u"@"_s, u"FAXMN"_s, u"--tag"_s, u"NOTAG"_s}
+                                     << true << 1 << u"NOTAG"_s;
         QTest::newRow("ingest a missing file")
             << QStringList{u"ingest"_s, u"@"_s, u"--remote-id"_s, u"X"_s, u"/nonexistent.tif"_s} << true << 1
             << u"/nonexistent.tif"_s;
@@ -337,28 +375,38 @@ private Q_SLOTS:
         QTest::addColumn<int>("pages");
         QTest::addColumn<QString>("type");
         const QList<std::tuple<const char*, int, const char*>> files{
-            {"tm_group3_1d.tif", 1, "TIF"},           {"tm_group3_1d_fill.tif", 1, "TIF"},
-            {"tm_group3_2d.tif", 1, "TIF"},           {"tm_group3_2d_fill.tif", 1, "TIF"},
-            {"tm_group3_2d_lsb2msb.tif", 1, "TIF"},   {"tm_group4.tif", 1, "TIF"},
-            {"tm_G32DS.tif", 1, "TIF"},               {"tm_packbits-fillorder-2.tif", 1, "TIF"},
-            {"pillow_g4-multi.tiff", 3, "TIF"},       {"pillow_g4-fillorder-test.tif", 1, "TIF"},
-            {"pillow_hopper_g4.tif", 1, "TIF"},       {"pillow_pport_g4.tif", 1, "TIF"},
-            {"pillow_g4_orientation_6.tif", 1, "TIF"}, {"pillow_compression.tif", 2, "TIF"},
-            {"pillow_multipage.tiff", 3, "TIF"},      {"libtiff_testfax4.tiff", 1, "TIF"},
+            {"tm_group3_1d.tif", 1, "TIF"},
+            {"tm_group3_1d_fill.tif", 1, "TIF"},
+            {"tm_group3_2d.tif", 1, "TIF"},
+            {"tm_group3_2d_fill.tif", 1, "TIF"},
+            {"tm_group3_2d_lsb2msb.tif", 1, "TIF"},
+            {"tm_group4.tif", 1, "TIF"},
+            {"tm_G32DS.tif", 1, "TIF"},
+            {"tm_packbits-fillorder-2.tif", 1, "TIF"},
+            {"pillow_g4-multi.tiff", 3, "TIF"},
+            {"pillow_g4-fillorder-test.tif", 1, "TIF"},
+            {"pillow_hopper_g4.tif", 1, "TIF"},
+            {"pillow_pport_g4.tif", 1, "TIF"},
+            {"pillow_g4_orientation_6.tif", 1, "TIF"},
+            {"pillow_compression.tif", 2, "TIF"},
+            {"pillow_multipage.tiff", 3, "TIF"},
+            {"libtiff_testfax4.tiff", 1, "TIF"},
             {"libtiff_miniswhite-1c-1b.tiff", 1, "TIF"},
             // A bogus strip byte count that libtiff recomputes from the file:
             // the whole page decodes, so the fax is kept.
             {"tm_CCITT-G4-300dpi-StripByteCounts0.tif", 1, "TIF"},
-            {"pillow_hopper.png", 1, "PNG"},          {"pillow_hopper.jpg", 1, "JPG"},
-            {"pillow_hopper.gif", 1, "GIF"},          {"pillow_hopper.bmp", 1, "BMP"},
+            {"pillow_hopper.png", 1, "PNG"},
+            {"pillow_hopper.jpg", 1, "JPG"},
+            {"pillow_hopper.gif", 1, "GIF"},
+            {"pillow_hopper.bmp", 1, "BMP"},
             {"pillow_pal1.bmp", 1, "BMP"},
         };
         for (const auto& [name, pages, type] : files)
             QTest::newRow(name) << QString::fromLatin1(name) << pages << QString::fromLatin1(type);
         // Needs the decoder fix of libtiff 4.7.1; older versions cannot read it.
         if (TIFFLIB_AT_LEAST(4, 7, 1))
-            QTest::newRow("libtiff_testfax3_bug54_1dnoEOL.tif") << u"libtiff_testfax3_bug54_1dnoEOL.tif"_s << 1
-                                                                << u"TIF"_s;
+            QTest::newRow("libtiff_testfax3_bug54_1dnoEOL.tif")
+                << u"libtiff_testfax3_bug54_1dnoEOL.tif"_s << 1 << u"TIF"_s;
     }
     void ingestWellFormedImages()
     {
@@ -769,7 +817,8 @@ private Q_SLOTS:
         QCOMPARE(tool(u"member"_s, {u"add"_s, u"SALES"_s, u"bob"_s}).exitCode, 0);
         QCOMPARE(tool(u"member"_s, {u"add"_s, u"SALES"_s, u"BOBBY"_s}).exitCode, 0);
         QCOMPARE(tool(u"member"_s, {u"add"_s, u"NOGROUP"_s, u"BOB"_s}).exitCode, 1);
-        QCOMPARE(tool(u"personnel"_s, {u"add"_s, u"bob"_s, u"--out"_s, u"--email"_s, u"bob@example.com"_s}).exitCode,
+        QCOMPARE(tool(u"personnel"_s, {u"add"_s, u"bob"_s, u"--out"_s, u"--email"_s, u"bob@example.com"_s})
+                     .exitCode,
                  0);
         QCOMPARE(tool(u"personnel"_s, {u"add"_s, u"BOBBY"_s}).exitCode, 0);
 
@@ -929,7 +978,8 @@ private Q_SLOTS:
             for (int p = 1; p <= pages; ++p) {
                 const QString key = fax.text(u"FAXNAME"_s) + u".%1"_s.arg(p, 3, 10, QChar(u'0'));
                 QVERIFY2(img.seek(key), qPrintable(key));
-                const QList<FaxTiff::FaxPage> decoded = FaxTiff::readPages(img.field(u"IMAGE"_s).asBytes(), nullptr);
+                const QList<FaxTiff::FaxPage> decoded =
+                    FaxTiff::readPages(img.field(u"IMAGE"_s).asBytes(), nullptr);
                 QCOMPARE(decoded.size(), 1);
                 QCOMPARE(decoded[0].image.width(), 1728);
                 if (qRound(decoded[0].yDpi) == 98)
