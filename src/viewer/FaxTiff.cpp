@@ -627,7 +627,8 @@ QImage readThroughRgba(TIFF* tif, TiffHandle& handle, int width, int height, int
     }
     *damagedRows = damaged;
     // libtiff premultiplies unassociated alpha itself, hence the source format.
-    return image.convertToFormat(*hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Converted where it lies: no second copy of the page.
+    return std::move(image).convertToFormat(*hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 // Reads the directory libtiff is positioned on. Returns false with *why set,
