@@ -68,7 +68,9 @@ for target in "${targets[@]}"; do
     printf '%-22s %12s %8s  %s\n' "$target" "${runs:-?}" "${speed:-?}" "$result"
 done
 if [ ${#failed[@]} -gt 0 ]; then
+    echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
     echo "Fuzzing found a fault in: ${failed[*]} (logs in $build/logs, inputs in $build/artifacts)" >&2
     exit 1
 fi
 echo "Fuzzing: ${#targets[@]} targets, ${seconds} s each, no fault found"
+echo "fuzz: ${#targets[@]} passed, 0 failed"
