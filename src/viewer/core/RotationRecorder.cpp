@@ -89,40 +89,38 @@ int record(Database& db, const QString& faxName, int degrees)
     int page = 1;
     bool contended = false;
     try {
-        db.transaction(
-            [&] {
-                written = 0;
-                page = 1;
-                std::vector<PageRow> rows;
-                try {
-                    rows = lockPageRows(db, stem);
-                } catch (const DbError& e) {
-                    contended = e.code() == DbError::LockFailed;
-                    throw;
-                }
-                QStringList marks;
-                QVariantList values{degrees, degrees, degrees};
-                QString previous;
-                for (;; ++page) {
-                    // Past the width of the name, later pages cut to the same
-                    // name: that record has had its turn.
-                    const QString name = PageName::forPage(faxName, page);
-                    const PageRow* row = name == previous ? nullptr : findPage(rows, name);
-                    if (!row)
-                        break;
-                    previous = name;
-                    marks << u"?"_s;
-                    values << row->recno;
-                }
-                if (marks.isEmpty())
-                    return;
-                const QString sql = u"UPDATE \"FAXIMG\" SET \"IROTATE\" = %1 WHERE \"RECNO_\" IN (%2)"_s.arg(
-                    turnedAngle(), marks.join(u", "_s));
-                QSqlQuery& q = db.run(sql, values);
-                q.finish();
-                written = int(marks.size());
-            },
-            false); // a held page sends the turn to the walk below at once
+        db.transaction([&] {
+            written = 0;
+            page = 1;
+            std::vector<PageRow> rows;
+            try {
+                rows = lockPageRows(db, stem);
+            } catch (const DbError& e) {
+                contended = e.code() == DbError::LockFailed;
+                throw;
+            }
+            QStringList marks;
+            QVariantList values{degrees, degrees, degrees};
+            QString previous;
+            for (;; ++page) {
+                // Past the width of the name, later pages cut to the same
+                // name: that record has had its turn.
+                const QString name = PageName::forPage(faxName, page);
+                const PageRow* row = name == previous ? nullptr : findPage(rows, name);
+                if (!row)
+                    break;
+                previous = name;
+                marks << u"?"_s;
+                values << row->recno;
+            }
+            if (marks.isEmpty())
+                return;
+            const QString sql = u"UPDATE \"FAXIMG\" SET \"IROTATE\" = %1 WHERE \"RECNO_\" IN (%2)"_s.arg(
+                turnedAngle(), marks.join(u", "_s));
+            QSqlQuery& q = db.run(sql, values);
+            q.finish();
+            written = int(marks.size());
+        }, false); // a held page sends the turn to the walk below at once
     } catch (const DbError& e) {
         if (!contended)
             throw;
