@@ -518,13 +518,36 @@ void AdminTool::setMasterPassword(const QString& plain)
 
 namespace {
 
-QString escaped(QString s)
+// A value on one line of the listing, safe for a terminal: the backslash,
+// tab, carriage return and line feed as \\, \t, \r and \n, every other
+// control character (NUL, ESC, DEL, the C1 controls) as \xHH.
+QString escaped(const QString& s)
 {
-    s.replace(u'\\', u"\\\\"_s);
-    s.replace(u'\t', u"\\t"_s);
-    s.replace(u'\r', u"\\r"_s);
-    s.replace(u'\n', u"\\n"_s);
-    return s;
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += u"\\\\"_s;
+            break;
+        case u'\t':
+            out += u"\\t"_s;
+            break;
+        case u'\r':
+            out += u"\\r"_s;
+            break;
+        case u'\n':
+            out += u"\\n"_s;
+            break;
+        default:
+            if (c.category() == QChar::Other_Control)
+                out += u"\\x%1"_s.arg(c.unicode(), 2, 16, QChar(u'0'));
+            else
+                out += c;
+            break;
+        }
+    }
+    return out;
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "AnnotationPainter.h"
 #include "AnnotationText.h"
+#include "AreaScale.h"
 #include "Database.h"
+#include "PageBudget.h"
 #include "PageDecoder.h"
 #include "PageDisplay.h"
 #include "PageName.h"
+#include "PageRecords.h"
 #include "RotationRecorder.h"
 #include "Table.h"
 
@@ -16,24 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::optional<bool> flag(const QString& text)
-{
-    if (text.compare(u"True"_s, Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(u"False"_s, Qt::CaseInsensitive) == 0)
-        return false;
-    return std::nullopt;
-}
-
-std::optional<int> number(const QString& text, int low, int high)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
 
 // Character fields come back without their padding; a name handed over
 // may still carry it.
@@ -46,49 +31,6 @@ QString storedName(const QString& name)
 }
 
 } // namespace
-
-std::optional<PrintRequest> PrintRequest::parse(const QStringList& fields, QString* error)
-{
-    auto fail = [error](const QString& why) -> std::optional<PrintRequest> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
-    if (fields.size() != 9)
-        return fail(u"expected 9 fields, got %1"_s.arg(fields.size()));
-    PrintRequest r;
-    r.faxName = fields.at(0);
-    if (storedName(r.faxName).isEmpty())
-        return fail(u"field 1 (fax name) is empty"_s);
-    r.dataPath = fields.at(1);
-    if (r.dataPath.isEmpty())
-        return fail(u"field 2 (data path) is empty"_s);
-    const auto resolution = number(fields.at(2), 1, 3);
-    if (!resolution)
-        return fail(u"field 3 (resolution) must be 1, 2 or 3, not \"%1\""_s.arg(fields.at(2)));
-    r.resolution = *resolution;
-    const auto onePage = flag(fields.at(3));
-    if (!onePage)
-        return fail(u"field 4 (one page only) must be True or False, not \"%1\""_s.arg(fields.at(3)));
-    r.onePage = *onePage;
-    r.printer = fields.at(4);
-    if (r.printer.isEmpty())
-        return fail(u"field 5 (printer) is empty"_s);
-    const auto page = number(fields.at(5), 0, 999999999);
-    if (!page)
-        return fail(u"field 6 (page) must be a whole number, not \"%1\""_s.arg(fields.at(5)));
-    r.page = *page;
-    const auto annotations = flag(fields.at(6));
-    if (!annotations)
-        return fail(u"field 7 (annotations) must be True or False, not \"%1\""_s.arg(fields.at(6)));
-    r.annotations = *annotations;
-    const auto priority = number(fields.at(7), 0, 2);
-    if (!priority)
-        return fail(u"field 8 (priority) must be 0, 1 or 2, not \"%1\""_s.arg(fields.at(7)));
-    r.priority = *priority;
-    r.serverId = fields.at(8);
-    return r;
-}
 
 PrintJob::PrintJob(Database& db, PrintRequest request) : m_db(db), m_request(std::move(request)) {}
 
@@ -108,34 +50,59 @@ PrintJob::Exit PrintJob::find(QString* error)
     while (found && faxes.text(u"FAXNAME"_s) != m_faxName)
         found = faxes.locate(u"FAXNAME"_s, m_faxName, true);
     if (!found) {
-        *error = u"No fax named \"%1\" in %2"_s.arg(m_faxName, m_request.dataPath);
+        // A name longer than any fax's is shown cut.
+        constexpr int kShown = 40;
+        const QString shown = m_faxName.size() > kShown ? m_faxName.left(kShown) + u"\u2026"_s : m_faxName;
+        *error = u"No fax named \"%1\" in %2"_s.arg(shown, m_request.dataPath);
         return FaxNotFound;
     }
-    const int count = int(faxes.field(u"PAGES"_s).asInteger());
+    const qint64 count = faxes.field(u"PAGES"_s).asInteger();
     faxes.close();
 
     if (m_request.onePage) {
-        m_pages = {m_request.page};
-    } else {
-        for (int n = 1; n <= count; ++n)
-            m_pages.append(n);
-        if (m_pages.isEmpty()) {
-            *error = u"Fax \"%1\" has no pages to print"_s.arg(m_faxName);
+        Table pages(m_db, u"FAXIMG"_s, u"PrintTable"_s);
+        pages.open();
+        pages.selectTag(u"FAXNAME"_s);
+        const QString name = pageRecordName(m_faxName, m_request.page);
+        if (!RotationRecorder::seekPage(pages, name)) {
+            *error = u"Fax \"%1\": no page record %2; nothing printed"_s.arg(m_faxName, name);
             return PageNotFound;
         }
+        m_pages = {m_request.page};
+        return Done;
     }
-
-    Table pages(m_db, u"FAXIMG"_s, u"PrintTable"_s);
-    pages.open();
-    pages.selectTag(u"FAXNAME"_s);
+    if (count < 1) {
+        *error = u"Fax \"%1\" has no pages to print"_s.arg(m_faxName);
+        return PageNotFound;
+    }
+    // Pages 1 to the count must all have their records. The count is only
+    // a number in the fax's record: the pages are those the records hold,
+    // and what is missing is counted from the gaps between them, never by
+    // going through every number up to the count.
+    const QList<int> present = PageRecords::numbers(m_db, m_faxName);
+    constexpr int kNamesShown = 10;
     QStringList missing;
-    for (const int n : std::as_const(m_pages)) {
-        const QString name = pageRecordName(m_faxName, n);
-        if (!RotationRecorder::seekPage(pages, name))
-            missing.append(name);
+    qint64 missingCount = 0;
+    qint64 expected = 1;
+    const auto gapUpTo = [&](qint64 end) {
+        for (qint64 n = expected; n < end && missing.size() < kNamesShown; ++n)
+            missing.append(pageRecordName(m_faxName, int(n)));
+        missingCount += end - expected;
+    };
+    for (const int n : present) {
+        if (n > count)
+            break;
+        gapUpTo(n);
+        m_pages.append(n);
+        expected = qint64(n) + 1;
     }
-    if (!missing.isEmpty()) {
-        *error = u"Fax \"%1\": no page record %2; nothing printed"_s.arg(m_faxName, missing.join(u", "_s));
+    gapUpTo(count + 1);
+    if (missingCount > 0) {
+        m_pages.clear();
+        QString names = missing.join(u", "_s);
+        if (missingCount > missing.size())
+            names += u" and %1 more"_s.arg(missingCount - missing.size());
+        *error = u"Fax \"%1\": no page record %2; nothing printed"_s.arg(m_faxName, names);
         return PageNotFound;
     }
     return Done;
@@ -154,9 +121,15 @@ PrintJob::Exit PrintJob::loadPage(int number, PrintPage* page, QString* error)
     }
     QImage decoded;
     QString why;
+    QSize shown;
     const QString format = pages.text(u"ITYPE"_s).left(3);
     const PageDecoder::Result result =
-        PageDecoder::decode(format, pages.field(u"IMAGE"_s).asBytes(), &decoded, &why);
+        PageDecoder::decode(format, pages.field(u"IMAGE"_s).asBytes(), &decoded, &why, &shown);
+    if (result == PageDecoder::Result::TooLarge) {
+        *error =
+            u"Fax \"%1\": %2; nothing printed"_s.arg(m_faxName, PageBudget::pageTooLargeText(number, shown));
+        return PageUnreadable;
+    }
     if (result != PageDecoder::Result::Decoded) {
         *error = result == PageDecoder::Result::UnknownFormat
                      ? u"Page record %1: no decoder for the format \"%2\""_s.arg(page->recordName, format)
@@ -166,7 +139,14 @@ PrintJob::Exit PrintJob::loadPage(int number, PrintPage* page, QString* error)
     // Turned as the viewer turns it, so the annotations lie where they were drawn.
     PageDisplay display;
     display.setBitmap(decoded);
-    display.rotate(int(pages.field(u"IROTATE"_s).asInteger()));
+    decoded = QImage();
+    const int rotation = int(pages.field(u"IROTATE"_s).asInteger() % 360);
+    if (!display.rotate(rotation)) {
+        const QSize turned = PageDisplay::turnedSize(display.bitmap().size(), rotation);
+        *error = u"Fax \"%1\": %2 turned by %3 degrees; nothing printed"_s.arg(
+            m_faxName, PageBudget::pageTooLargeText(number, turned), QString::number(rotation));
+        return PageUnreadable;
+    }
     page->image = display.bitmap();
 
     page->annotations.clear();
@@ -205,15 +185,16 @@ QImage PrintJob::render(const PrintPage& page, QSize size, bool annotations)
         }
         return mono;
     }
-    const QImage source =
-        page.image.convertToFormat(drawAnnotations ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
-    QImage out = source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Scaled by area from the page's own pixels: a 1-bit page is never
+    // widened whole to grey or colour.
+    QImage out = AreaScale::scaled(page.image, fitted,
+                                   drawAnnotations ? AreaScale::Output::Colour : AreaScale::Output::Grey);
     if (out.isNull())
         return {};
     if (drawAnnotations) {
         QPainter painter(&out);
         painter.setRenderHint(QPainter::Antialiasing);
-        AnnotationPainter::paint(painter, page.annotations, qreal(out.width()) / source.width());
+        AnnotationPainter::paint(painter, page.annotations, qreal(out.width()) / page.image.width());
     }
     return out;
 }

@@ -148,19 +148,21 @@ int run(const QStringList& fields)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (argc == 2 && (arg == "--help" || arg == "-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+    // Our nine fields are taken before Qt sees any argument: the first is a
+    // fax's name from the database, and no field may be read as one of Qt's
+    // own options (-platform, -platformpluginpath, -reverse ...).
+    const QStringList fields = PrintRequest::fieldsOf(argc, argv);
+    if (fields.size() == 1 && (fields.first() == u"--help"_s || fields.first() == u"-h"_s)) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     // A background job has no window; without a display it draws offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QStringList fields = app.arguments();
-    fields.removeFirst();
+    // The application object gets the program's name and nothing else.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
     return run(fields);
 }

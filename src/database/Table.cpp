@@ -204,8 +204,7 @@ const TableDef& Table::definition(Database& db, const QString& alias, const QStr
 
 Table::Table(Database& db, const QString& alias, QString objectName, QObject* parent)
     : QObject(parent), m_db(db), m_def(&definition(db, alias, objectName.isEmpty() ? alias : objectName)),
-      m_sql(db, *m_def),
-      m_cur(db, *m_def, m_sql, m_eagerFields, m_lazyFields, TableSql::Columns::Record),
+      m_sql(db, *m_def), m_cur(db, *m_def, m_sql, m_eagerFields, m_lazyFields, TableSql::Columns::Record),
       m_raw(db, *m_def, m_sql, m_rawFields, m_lazyFields, TableSql::Columns::Direct)
 {
     setObjectName(objectName.isEmpty() ? alias : objectName);
@@ -480,6 +479,13 @@ bool Table::locate(const QString& fieldName, const QString& value, bool fromNext
     const int index = indexOf(fieldName);
     if (index < 0)
         m_db.engine().fail(u"%1: Field '%2' not found"_s.arg(name(), fieldName), DbError::FieldNotFound);
+    // A character field holds at most its width: a longer value begins none
+    // of its texts, and is never handed to the engine as a pattern (an
+    // engine refuses a long one as too complex).
+    const FieldDef& field = m_def->fields[index];
+    if (field.type == FieldType::Character && field.width > 0 && value.size() > field.width &&
+        QStringView(value).toUcs4().size() > field.width)
+        return false;
     if (!m_cur.locate({index, value}, fromNext, visible()))
         return false;
     moved();

@@ -64,7 +64,13 @@ class Table : public QObject
     Q_OBJECT
 
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
 
     Table(Database& db, const QString& alias, QString objectName = {}, QObject* parent = nullptr);
     ~Table() override;
@@ -102,7 +108,8 @@ public:
     // Searches in the current order, from the first record or from the one
     // after the current, for a record whose field's text (as asString
     // gives it) begins with the value, not case-sensitive; goes there.
-    // Not found leaves the table where it was. The value is only data.
+    // Not found leaves the table where it was. The value is only data; one
+    // longer than a character field's width finds nothing without a query.
     bool locate(const QString& fieldName, const QString& value, bool fromNext);
 
     qint64 recNo() const { return m_cur.onRecord ? m_cur.recno : 0; }
@@ -163,7 +170,7 @@ private:
 
     static const TableDef& definition(Database& db, const QString& alias, const QString& name);
     void requireOpen() const;
-    bool checkBrowse(); // posts a pending edit; false when cancelled
+    bool checkBrowse();                    // posts a pending edit; false when cancelled
     bool keyMayChange(quint64 mask) const; // a change of these fields may move the record in the tag
     TableFilter visible() const { return {true, m_scoped ? &m_scope : nullptr}; }
     static constexpr TableFilter everything() { return {false, nullptr}; }

@@ -13,6 +13,7 @@
 
 #include <tiffio.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -627,7 +628,8 @@ QImage readThroughRgba(TIFF* tif, TiffHandle& handle, int width, int height, int
     }
     *damagedRows = damaged;
     // libtiff premultiplies unassociated alpha itself, hence the source format.
-    return image.convertToFormat(*hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Converted where it lies: no second copy of the page.
+    return std::move(image).convertToFormat(*hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 // Reads the directory libtiff is positioned on. Returns false with *why set,
@@ -840,6 +842,38 @@ FaxTiff::FaxPage FaxTiff::readFirstPage(const QByteArray& tiffData, QString* err
 {
     const QList<FaxPage> pages = readSomePages(tiffData, 1, error, nullptr);
     return pages.isEmpty() ? FaxPage() : pages.first();
+}
+
+bool FaxTiff::readFirstPageHeader(const QByteArray& tiffData, PageHeader* header)
+{
+    if (!isTiff(tiffData))
+        return false;
+    TiffHandle handle(tiffData);
+    if (!handle.open("rm"))
+        return false;
+    TIFF* tif = handle.tiff();
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+        return false;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    double xDpi = resolutionTag(tif, TIFFTAG_XRESOLUTION, unit, kDefaultXDpi);
+    double yDpi = resolutionTag(tif, TIFFTAG_YRESOLUTION, unit, kDefaultYDpi);
+    // As applyOrientation() turns the page: the sideways orientations swap
+    // the sides and the resolutions.
+    const bool sideways = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+    if (sideways) {
+        std::swap(width, height);
+        std::swap(xDpi, yDpi);
+    }
+    const auto side = [](uint32_t value) { return int(qMin<uint32_t>(value, uint32_t(INT_MAX))); };
+    header->size = QSize(side(width), side(height));
+    header->xDpi = xDpi;
+    header->yDpi = yDpi;
+    return true;
 }
 
 QList<FaxTiff::FaxPage> FaxTiff::readSomePages(const QByteArray& tiffData, int wanted, QString* error,

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 // Reads and writes fax page images held in memory as TIFF, on top of libtiff.
@@ -72,6 +73,18 @@ public:
     // Decodes the first page only, as readPages() would give it; the pages
     // after it are not read. A null image on failure, with *error set.
     static FaxPage readFirstPage(const QByteArray& tiffData, QString* error);
+
+    // The first page's size and resolution as readFirstPage() would give
+    // them (the Orientation tag applied), read from its directory alone: no
+    // pixel is decoded and no pixel memory is taken. False when the file has
+    // no readable first directory with an image size.
+    struct PageHeader
+    {
+        QSize size;
+        double xDpi = 0.0;
+        double yDpi = 0.0;
+    };
+    static bool readFirstPageHeader(const QByteArray& tiffData, PageHeader* header);
 
     // Encodes one page as a single-strip CCITT Group 4 TIFF (MinIsWhite,
     // FillOrder 1, resolution in inches). Images that are not 1-bit are

@@ -1,4 +1,5 @@
 #include "InitFile.h"
+#include "PeakMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,8 @@ private slots:
     void read_data();
     void read();
     void readIgnoresDirectoryOfThatName();
+    void readOnlyAsFarAsTheLines_data();
+    void readOnlyAsFarAsTheLines();
     void write_data();
     void write();
     void writeReplacesLongerFile();
@@ -133,6 +136,41 @@ void TestInitFile::read()
     QCOMPARE(lines.exists, present);
     QCOMPARE(lines.dataPath, dataPath);
     QCOMPARE(lines.serverAddress, serverAddress);
+}
+
+// The file is read only as far as its two lines: 20 MB of line ends after
+// them (once read whole and split, 935 MB) cost nothing, and a line longer
+// than the 64 KiB read is taken as far as the read goes.
+void TestInitFile::readOnlyAsFarAsTheLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("dataPath");
+    QTest::addColumn<QString>("serverAddress");
+    QTest::newRow("20 MB of line ends after the lines")
+        << QByteArray("G:\\DATA\r\n10.0.0.7\r\n") + QByteArray(20 * 1024 * 1024, '\n') << u"G:\\DATA"_s
+        << u"10.0.0.7"_s;
+    QTest::newRow("20 MB first line") << QByteArray(20 * 1024 * 1024, 'A') + "\r\n10.0.0.7\r\n"
+                                      << QString(64 * 1024, u'A') << QString();
+}
+
+void TestInitFile::readOnlyAsFarAsTheLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, dataPath);
+    QFETCH(QString, serverAddress);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    putFile(dir.filePath(u"VESTRAMO.INI"_s), content);
+    content.clear();
+    content.squeeze();
+
+    const InitFile::Lines lines = InitFile::read(dir.path());
+    QVERIFY(lines.exists);
+    QCOMPARE(lines.dataPath, dataPath);
+    QCOMPARE(lines.serverAddress, serverAddress);
+    const PeakMemory::Run run = PeakMemory::inChild([&] { return InitFile::read(dir.path()).exists; });
+    QVERIFY(run.finished);
+    QVERIFY2(run.grewMb < 8, qPrintable(u"%1 MB"_s.arg(run.grewMb)));
 }
 
 void TestInitFile::readIgnoresDirectoryOfThatName()

@@ -63,9 +63,11 @@ private Q_SLOTS:
         // Faxes 1..8 with statuses: 1 A, 2 B, 3 C, 4 A, 5 D, 6 B, 7 C, 8 A
         QTest::newRow("RTDISP: new first, newest first within a status, deleted last")
             << u"RTDISP"_s << QList<qint64>{8, 4, 1, 6, 2, 7, 3};
-        QTest::newRow("RTDISPR: same statuses, oldest first") << u"RTDISPR"_s << QList<qint64>{1, 4, 8, 2, 6, 3, 7};
+        QTest::newRow("RTDISPR: same statuses, oldest first")
+            << u"RTDISPR"_s << QList<qint64>{1, 4, 8, 2, 6, 3, 7};
         QTest::newRow("RTDISPND: without deleted") << u"RTDISPND"_s << QList<qint64>{8, 4, 1, 6, 2};
-        QTest::newRow("RTDISPRND: without deleted, oldest first") << u"RTDISPRND"_s << QList<qint64>{1, 4, 8, 2, 6};
+        QTest::newRow("RTDISPRND: without deleted, oldest first")
+            << u"RTDISPRND"_s << QList<qint64>{1, 4, 8, 2, 6};
         QTest::newRow("RTDELETED: exactly the deleted") << u"RTDELETED"_s << QList<qint64>{3, 7};
         QTest::newRow("FAXID: every fax, purged too") << u"FAXID"_s << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8};
         QTest::newRow("record-number order") << QString() << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8};
@@ -211,7 +213,9 @@ private Q_SLOTS:
     {
         Table ug(db(), u"FAXUG"_s);
         ug.open();
-        for (const auto& [g, u] : {std::pair{u"SALES"_s, u"ANN"_s}, {u"SALES2"_s, u"BEN"_s}, {u"ADMIN"_s, u"CY"_s},
+        for (const auto& [g, u] : {std::pair{u"SALES"_s, u"ANN"_s},
+                                   {u"SALES2"_s, u"BEN"_s},
+                                   {u"ADMIN"_s, u"CY"_s},
                                    {u"SALES"_s, u"DAN"_s}}) {
             ug.append();
             ug.field(u"GROUP"_s).setString(g);
@@ -426,7 +430,8 @@ private Q_SLOTS:
         QTest::newRow("every byte value") << binary << u"line one\r\nline two\r\n"_s;
         QTest::newRow("3 MB page") << big << QString(100000, u'a');
         QTest::newRow("empty") << QByteArray() << QString();
-        QTest::newRow("text with quotes and backslashes") << QByteArray("\\x00'\"") << u"O'Brien \\ \"x\" ✓"_s;
+        QTest::newRow("text with quotes and backslashes")
+            << QByteArray("\\x00'\"") << u"O'Brien \\ \"x\" ✓"_s;
     }
     void memoAndBlobRoundTrip()
     {
@@ -573,7 +578,8 @@ private Q_SLOTS:
         QVERIFY(t.next());
         QCOMPARE(t.field(u"FAXID"_s).asInteger(), changed);
         QCOMPARE(t.text(u"SENDER"_s), u"NEW"_s);
-        QCOMPARE(ids(t), own == u"mark"_s ? (QList<qint64>{2, 3, 4, 5, 6}) : (QList<qint64>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(ids(t),
+                 own == u"mark"_s ? (QList<qint64>{2, 3, 4, 5, 6}) : (QList<qint64>{1, 2, 3, 4, 5, 6}));
     }
 
     // What a run of steps read ahead serves the steps after a write of the
@@ -586,15 +592,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<qint64>("next"); // the fax the step reaches
         QTest::addColumn<bool>("served"); // no statement for the step
-        QTest::newRow("numeric tag, other field") << u"FAXID"_s << u"SENDER"_s << u"EDITED"_s << qint64(2) << true;
-        QTest::newRow("expression tag, field not in it") << u"RTDISPR"_s << u"SENDER"_s << u"EDITED"_s
-                                                         << qint64(2) << true;
-        QTest::newRow("expression tag, key unchanged") << u"RTDISPR"_s << u"STATUS"_s << u"A"_s << qint64(2)
-                                                       << true;
-        QTest::newRow("expression tag, moved after the others") << u"RTDISPR"_s << u"STATUS"_s << u"B"_s
-                                                                 << qint64(-1) << false;
-        QTest::newRow("expression tag, out of the order") << u"RTDISPR"_s << u"STATUS"_s << u"D"_s << qint64(2)
-                                                           << true;
+        QTest::newRow("numeric tag, other field")
+            << u"FAXID"_s << u"SENDER"_s << u"EDITED"_s << qint64(2) << true;
+        QTest::newRow("expression tag, field not in it")
+            << u"RTDISPR"_s << u"SENDER"_s << u"EDITED"_s << qint64(2) << true;
+        QTest::newRow("expression tag, key unchanged")
+            << u"RTDISPR"_s << u"STATUS"_s << u"A"_s << qint64(2) << true;
+        QTest::newRow("expression tag, moved after the others")
+            << u"RTDISPR"_s << u"STATUS"_s << u"B"_s << qint64(-1) << false;
+        QTest::newRow("expression tag, out of the order")
+            << u"RTDISPR"_s << u"STATUS"_s << u"D"_s << qint64(2) << true;
         QTest::newRow("mark") << u"RTDISPR"_s << u"mark"_s << QString() << qint64(3) << true;
     }
     void stepAfterOwnWrite()
@@ -660,8 +667,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("further");
         using L = QList<qint64>;
         // Faxes 1..5 (RTDISPR order), senders below; the table starts on fax 1.
-        QTest::newRow("start of the text, another case") << u"SENDER"_s << u"acme"_s << false << qint64(2) << L{3};
-        QTest::newRow("middle of the text is no match") << u"SENDER"_s << u"supply"_s << false << qint64(0) << L{};
+        QTest::newRow("start of the text, another case")
+            << u"SENDER"_s << u"acme"_s << false << qint64(2) << L{3};
+        QTest::newRow("middle of the text is no match")
+            << u"SENDER"_s << u"supply"_s << false << qint64(0) << L{};
         QTest::newRow("next skips the current record") << u"SENDER"_s << u"a"_s << true << qint64(2) << L{3};
         QTest::newRow("next after a match finds the following")
             << u"SENDER"_s << u"acme"_s << true << qint64(2) << L{3};
@@ -674,6 +683,11 @@ private Q_SLOTS:
         QTest::newRow("logical field as shown") << u"ROUTED"_s << u"tr"_s << false << qint64(3) << L{};
         QTest::newRow("empty value matches the first")
             << u"SENDER"_s << QString() << false << qint64(1) << L{2, 3, 4, 5};
+        // Longer than the field can hold: nothing, and no pattern the engine
+        // refuses as too complex.
+        QTest::newRow("100 kB value") << u"SENDER"_s << QString(100000, u'a') << false << qint64(0) << L{};
+        QTest::newRow("one past the width")
+            << u"SENDER"_s << u"zeta"_s.leftJustified(36, u'x') << false << qint64(0) << L{};
     }
     void locate()
     {
@@ -763,7 +777,8 @@ private Q_SLOTS:
             const char* who = same ? "another table object" : "another workstation";
             for (const Change& c : changes) {
                 QTest::addRow("%s %s, next", who, c.what) << same << c.status << true << c.after;
-                QTest::addRow("%s %s, prior", who, c.what) << same << c.status << false << QList<qint64>{6, 7, 8};
+                QTest::addRow("%s %s, prior", who, c.what)
+                    << same << c.status << false << QList<qint64>{6, 7, 8};
             }
         }
     }

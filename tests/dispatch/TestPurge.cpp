@@ -162,6 +162,39 @@ private Q_SLOTS:
         checkCleanUp();
     }
 
+    // The page count only bounds the pages: the purge walks the page
+    // records there are, so a count of 2^31 - 1 (once an int loop up to a
+    // 64-bit number) costs no more than three records, and a count below
+    // the records leaves the later ones alone.
+    void pageCountBoundsTheRecords_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("2^31 - 1 pages, 1, 2 and 4 recorded")
+            << qint64(2147483647) << QStringList{u"FX60.001:1:0"_s, u"FX60.002:1:0"_s, u"FX60.004:1:0"_s};
+        QTest::newRow("2 pages, 1, 2 and 4 recorded")
+            << qint64(2) << QStringList{u"FX60.001:1:0"_s, u"FX60.002:1:0"_s, u"FX60.004:0:image"_s};
+    }
+    void pageCountBoundsTheRecords()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QStringList, pages);
+        m_data->addFax(60, u"C"_s, 1);
+        for (const char* p : {"FX60.001", "FX60.002", "FX60.004"})
+            m_data->addPage(QString::fromLatin1(p));
+        // Another fax whose name begins with this one's is not its page.
+        m_data->addFax(600, u"A"_s, 1);
+        m_data->addPage(u"FX600.001"_s);
+        m_t->db().exec(u"UPDATE \"FAXMN\" SET \"PAGES\" = %1 WHERE \"FAXID\" = 60"_s.arg(count));
+        auto purge = makePurge();
+        QCOMPARE(purge->run(), Purge::Result::Completed);
+        QCOMPARE(purge->purged(), 4);
+        QCOMPARE(m_data->fax(60).value(u"STATUS"_s), u"D"_s);
+        QCOMPARE(pagesOf(60), pages);
+        QCOMPARE(pagesOf(600), QStringList{u"FX600.001:0:image"_s});
+        QCOMPARE(m_pages->state(), Table::State::Browse);
+    }
+
     // The run's two table objects belong to the window object given while
     // the run lasts, and are gone with it.
     void tablesBelongToTheOwnerForTheRun()

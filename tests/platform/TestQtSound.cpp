@@ -6,6 +6,14 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,7 +40,8 @@ enum class Made
 {
     Nothing,
     File,
-    Directory
+    Directory,
+    Fifo
 };
 Q_DECLARE_METATYPE(Made)
 
@@ -82,6 +91,10 @@ void TestQtSound::unplayableFileIsRefused_data()
         << u"movie.avi"_s << Made::File << QByteArray("RIFF\x10\0\0\0AVI LIST", 16);
     QTest::newRow("WAVE header cut short") << u"short.wav"_s << Made::File << wave.left(10);
     QTest::newRow("directory") << u"folder.wav"_s << Made::Directory << QByteArray();
+    // A FIFO would hold an open() until someone writes to it: the console
+    // would freeze. Should the refusal wait on it after all, a writer comes
+    // along and hands it a WAVE header, so that waiting shows as a failure.
+    QTest::newRow("FIFO") << u"pipe.wav"_s << Made::Fifo << wave.left(12);
 }
 
 void TestQtSound::unplayableFileIsRefused()
@@ -94,7 +107,31 @@ void TestQtSound::unplayableFileIsRefused()
         QCOMPARE(writeFile(name, content), path);
     else if (made == Made::Directory)
         QVERIFY(QDir(m_dir.path()).mkpath(name));
+    else if (made == Made::Fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 
+    std::atomic<bool> done = false;
+    std::thread writer;
+    if (made == Made::Fifo) {
+        writer = std::thread([&] {
+            // A writer's open without blocking succeeds only while a reader
+            // has the FIFO open, or waits in its open().
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    [[maybe_unused]] const ssize_t n =
+                        ::write(fd, content.constData(), size_t(content.size()));
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    const auto stopWriter = qScopeGuard([&] {
+        done = true;
+        if (writer.joinable())
+            writer.join();
+    });
     QtSound sound;
     QVERIFY(!sound.playFile(path));
     QVERIFY(!QtSound::isWaveFile(path));

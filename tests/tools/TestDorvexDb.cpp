@@ -278,6 +278,43 @@ private Q_SLOTS:
         QVERIFY2(second.err.contains(u"nothing was changed"_s), qPrintable(second.err));
     }
 
+    // A listing is safe on a terminal: every control character in a value
+    // is written escaped, never raw.
+    void dumpEscapesControlCharacters_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("escape sequence") << u"\x1b[2J\x1b]0;owned\x07x"_s << u"\\x1b[2J\\x1b]0;owned\\x07x"_s;
+        QTest::newRow("NUL") << QString(QChar(0)) + u"x"_s << u"\\x00x"_s;
+        QTest::newRow("DEL and a C1 control") << u"a\x7f\u009bb"_s << u"a\\x7f\\x9bb"_s;
+        QTest::newRow("tab, line ends, backslash") << u"a\tb\r\nc\\"_s << u"a\\tb\\r\\nc\\\\"_s;
+        QTest::newRow("other languages as they are")
+            << u"Gr\u00fc\u00dfe \u65e5\u672c"_s << u"Gr\u00fc\u00dfe \u65e5\u672c"_s;
+    }
+    void dumpEscapesControlCharacters()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, listed);
+        m_t->create();
+        if (value.contains(QChar(0)) && m_t->db().isPostgres())
+            QSKIP("PostgreSQL text holds no NUL");
+        Table faxes(m_t->db(), u"FAXMN"_s);
+        faxes.open();
+        faxes.append();
+        faxes.field(u"FAXID"_s).setInteger(1);
+        faxes.field(u"SENDER"_s).setString(value);
+        QVERIFY(faxes.post());
+        faxes.close();
+        const Result r = tool(u"dump"_s, {u"FAXMN"_s});
+        QCOMPARE(r.exitCode, 0);
+        for (const QChar c : r.out)
+            QVERIFY2(c == u'\t' || c == u'\n' || c.category() != QChar::Other_Control,
+                     qPrintable(QString::number(c.unicode(), 16)));
+        const QList<QStringList> rows = dumpRows(u"FAXMN"_s);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].value(8), listed); // SENDER
+    }
+
     void badUse_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -293,6 +293,17 @@ private Q_SLOTS:
         QTest::newRow("page 0 before any viewing") << 5 << u"0"_s << 4 << u".000"_s;
         QTest::newRow("unknown printer") << 4 << u"No_Such_Printer"_s << 6 << u"No_Such_Printer"_s;
         QTest::newRow("no database there") << 1 << u"/nonexistent/dorvex/data"_s << 7 << u"Cannot open"_s;
+        // A fax's name is a field like any other, never one of Qt's options:
+        // the next field would be taken for a plugin directory, a platform
+        // to load, or the fields would shift by one.
+        QTest::newRow("name -platformpluginpath")
+            << 0 << u"-platformpluginpath"_s << 3 << u"No fax named \"-platformpluginpath\""_s;
+        QTest::newRow("name -platform") << 0 << u"-platform"_s << 3 << u"No fax named \"-platform\""_s;
+        QTest::newRow("name -reverse") << 0 << u"-reverse"_s << 3 << u"No fax named \"-reverse\""_s;
+        QTest::newRow("name --help") << 0 << u"--help"_s << 3 << u"No fax named \"--help\""_s;
+        QTest::newRow("printer -platform") << 4 << u"-platform"_s << 6 << u"No printer named \"-platform\""_s;
+        // Longer than any fax's name: no search pattern the engine refuses.
+        QTest::newRow("a 100 kB name") << 0 << QString(100000, u'F') << 3 << u"No fax named \"FFFF"_s;
     }
     void failuresHaveTheirExitCodes()
     {
@@ -311,6 +322,115 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY2(!QFileInfo::exists(pdf), "a failed job leaves no file");
+    }
+
+    // A fax whose name looks like an option prints like any other.
+    void optionLikeNamePrints()
+    {
+        const QString name = u"-platform"_s;
+        Table faxes(m_t->db(), u"FAXMN"_s);
+        faxes.open();
+        QVERIFY(faxes.first());
+        faxes.edit();
+        faxes.field(u"FAXNAME"_s).setString(name);
+        QVERIFY(faxes.post());
+        faxes.close();
+        Table pages(m_t->db(), u"FAXIMG"_s);
+        pages.open();
+        pages.selectTag(u"FAXNAME"_s);
+        for (int n = 1; n <= 3; ++n) {
+            QVERIFY(pages.seek(m_faxName + u".%1"_s.arg(n, 3, 10, QChar(u'0'))));
+            pages.edit();
+            pages.field(u"FAXNAME"_s).setString(name + u".%1"_s.arg(n, 3, 10, QChar(u'0')));
+            QVERIFY(pages.post());
+        }
+        pages.close();
+        m_faxName = name;
+        const QString pdf = m_out.filePath(u"option.pdf"_s);
+        const Result r = runPrint(fields(u"False"_s, pdf, u"1"_s, u"False"_s));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(pdfPages(pdf).size(), 3);
+    }
+
+    // The page count is a number in the fax's record; the pages are what
+    // the page records hold. A count of 2^31 - 1 is reported as missing
+    // pages, counted, not gone through one by one.
+    void hugePageCount_data()
+    {
+        QTest::addColumn<QString>("onePage");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("every page") << u"False"_s << 4;
+        QTest::newRow("one page") << u"True"_s << 0;
+    }
+    void hugePageCount()
+    {
+        QFETCH(QString, onePage);
+        QFETCH(int, exitCode);
+        m_t->db().exec(u"UPDATE \"FAXMN\" SET \"PAGES\" = 2147483647"_s);
+        const QString pdf = m_out.filePath(u"huge.pdf"_s);
+        QFile::remove(pdf);
+        const Result r = runPrint(fields(onePage, pdf, u"2"_s, u"False"_s));
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(pdfPages(pdf).size(), 1);
+            return;
+        }
+        const QString missing = u"no page record %1.004, %1.005, "_s.arg(m_faxName);
+        QVERIFY2(r.err.contains(missing), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"%1.013 and 2147483634 more; nothing printed"_s.arg(m_faxName)),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(pdf));
+    }
+
+    // A page over the page budget stops the job with its size, before the
+    // memory for it is taken.
+    void pageTooLarge_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("size");
+        QImage blank(20000, 20000, QImage::Format_Mono);
+        blank.fill(0);
+        QString error;
+        // 2.7 kB of Group 4 at 204 x 98 dpi: rows doubled, 20000 x 40000.
+        QTest::newRow("blank 20000 x 20000 normal-resolution G4")
+            << FaxTiff::writeG4Page(blank, 204, 98, &error) << u"TIF"_s << u"20000 \u00d7 40000"_s;
+        QByteArray tga(18, '\0');
+        tga[2] = 11;
+        tga[12] = char(0x20);
+        tga[13] = char(0x4e); // 20000
+        tga[14] = char(0x20);
+        tga[15] = char(0x4e);
+        tga[16] = 8;
+        tga += QByteArray(2 * 3125000, '\xff'); // runs of 128 white pixels
+        QTest::newRow("run-length TGA claiming 20000 x 20000") << tga << u"TGA"_s << u"20000 \u00d7 20000"_s;
+    }
+    void pageTooLarge()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(QString, type);
+        QFETCH(QString, size);
+        QVERIFY(!image.isEmpty());
+        Table pages(m_t->db(), u"FAXIMG"_s);
+        pages.open();
+        pages.selectTag(u"FAXNAME"_s);
+        QVERIFY(pages.seek(m_faxName + u".002"_s));
+        pages.edit();
+        pages.field(u"IMAGE"_s).setBytes(image);
+        pages.field(u"ITYPE"_s).setString(type);
+        pages.field(u"IROTATE"_s).setInteger(0);
+        QVERIFY(pages.post());
+        pages.close();
+        const QString pdf = m_out.filePath(u"large.pdf"_s);
+        QFile::remove(pdf);
+        const Result r = runPrint(fields(u"False"_s, pdf, u"1"_s, u"False"_s));
+        QCOMPARE(r.exitCode, 5);
+        QVERIFY2(r.err.contains(u"page 2 is too large to show: %1 pixels; nothing printed"_s.arg(size)),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(pdf));
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        QVERIFY2(usage.ru_maxrss < 1024 * 1024, qPrintable(u"%1 kB"_s.arg(usage.ru_maxrss)));
     }
 
     void helpNamesTheFields()

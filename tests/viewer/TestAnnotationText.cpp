@@ -1,5 +1,6 @@
 #include "AnnotationDocument.h"
 #include "AnnotationText.h"
+#include "PeakMemory.h"
 
 #include <QtTest>
 
@@ -270,6 +271,29 @@ private slots:
             << penText(AnnotationText::MaxTotalPoints / AnnotationObject::MaxPenPoints + 1,
                        AnnotationObject::MaxPenPoints)
             << malformed;
+    }
+
+    // The limits are checked before a line is split into its fields: a
+    // 25 MB text (once 480 MB to refuse) costs next to nothing beyond itself.
+    void limitsBeforeSplitting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("one pen of 3 million points") << penText(1, 3'000'000) << u"line 2: too many points"_s;
+        QTest::newRow("pens of 20000 points past 200000 in all")
+            << penText(12, AnnotationObject::MaxPenPoints) << u"line 12: more than 200000 points in all"_s;
+    }
+    void limitsBeforeSplitting()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        const AnnotationText::ReadResult result = AnnotationText::read(text);
+        QCOMPARE(result.status, AnnotationLoad::Malformed);
+        QCOMPARE(result.reason, reason);
+        const PeakMemory::Run run = PeakMemory::inChild(
+            [&] { return AnnotationText::read(text).status == AnnotationLoad::Malformed; });
+        QVERIFY(run.finished);
+        QVERIFY2(run.grewMb < 16, qPrintable(u"%1 MB"_s.arg(run.grewMb)));
     }
 
     void notLoaded()

@@ -1,13 +1,18 @@
 #include "../support/SharedImages.h"
 #include "FaxTiff.h"
+#include "MonoBits.h"
+#include "PageBudget.h"
 #include "PageDisplay.h"
 #include "PcxCodec.h"
+#include "PeakMemory.h"
+#include "TgaReader.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cmath>
@@ -86,6 +91,53 @@ QByteArray g4Page(const QImage& image, double xDpi, double yDpi)
     if (bytes.isEmpty())
         qWarning("writeG4Page failed: %s", qPrintable(error));
     return bytes;
+}
+
+// A blank page of the given size coded as Group 4: a few kilobytes however
+// large the page claims to be.
+QByteArray blankG4(int width, int height, double xDpi, double yDpi)
+{
+    return g4Page(MonoBits::blank(width, height), xDpi, yDpi);
+}
+
+// A run-length TGA whose header claims width x height grey pixels, each
+// packet a run of 128 white ones: about 2 bytes for every 128 pixels.
+QByteArray runLengthTga(int width, int height)
+{
+    QByteArray header(18, '\0');
+    auto* h = reinterpret_cast<uchar*>(header.data());
+    h[2] = 11; // grey, run-length
+    qToLittleEndian<quint16>(quint16(width), h + 12);
+    qToLittleEndian<quint16>(quint16(height), h + 14);
+    h[16] = 8;
+    const qint64 packets = (qint64(width) * height + 127) / 128;
+    QByteArray body;
+    body.reserve(packets * 2);
+    for (qint64 i = 0; i < packets; ++i)
+        body.append("\xff\xff", 2);
+    return header + body;
+}
+
+// A run-length 8-bit PCX of width x height pixels with scan data enough
+// for all of them: runs of 63 bytes, 2 bytes each.
+QByteArray runLengthPcx(int width, int height)
+{
+    QByteArray header(PcxCodec::kHeaderSize, '\0');
+    auto* h = reinterpret_cast<uchar*>(header.data());
+    h[0] = 0x0a;
+    h[1] = 5;
+    h[2] = 1;
+    h[3] = 8;
+    qToLittleEndian<quint16>(quint16(width - 1), h + 8);
+    qToLittleEndian<quint16>(quint16(height - 1), h + 10);
+    h[65] = 1;
+    qToLittleEndian<quint16>(quint16(width), h + 66);
+    const qint64 runs = (qint64(width) * height + 62) / 63;
+    QByteArray body;
+    body.reserve(runs * 2);
+    for (qint64 i = 0; i < runs; ++i)
+        body.append("\xff\x07", 2);
+    return header + body;
 }
 
 // Where pixel (x, y) of a w x h picture lands after a clockwise quarter turn.
@@ -247,7 +299,8 @@ private Q_SLOTS:
             const PageDecoder::Result result = display.loadFromMemory(code, bytes, &error);
             const QByteArray where = file.toUtf8() + " at " + setting.name + ": " + error.toUtf8();
             if (!expectShown) {
-                QVERIFY2(result == PageDecoder::Result::Unreadable, where.constData());
+                QVERIFY2(result == PageDecoder::Result::Unreadable || result == PageDecoder::Result::TooLarge,
+                         where.constData());
                 QVERIFY2(!error.isEmpty(), where.constData());
                 QCOMPARE(display.bitmap(), sentinel());
                 continue;
@@ -339,10 +392,139 @@ private Q_SLOTS:
             QCOMPARE(display.bitmap(), sentinel());
             break;
         case PageDecoder::Result::Unreadable:
+        case PageDecoder::Result::TooLarge:
             QVERIFY(!error.isEmpty());
             QCOMPARE(display.bitmap(), sentinel());
             break;
         }
+    }
+
+    // The page budget: a page is shown when it fits at the size it is shown,
+    // rows doubled; one over it is refused from its header, before its
+    // pixels are decoded, with its size in the message, and the refusal
+    // takes no memory worth the name (the 2.7 kB bomb below once took
+    // gigabytes on its way to the screen).
+    void pageBudget_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("blank 20000 x 20000 G4 at 204 x 98 dpi: rows doubled")
+            << u"TIF"_s << blankG4(20000, 20000, 204, 98) << QSize(20000, 40000) << false;
+        QTest::newRow("blank 20000 x 20000 G4 at 204 x 196 dpi")
+            << u"TIF"_s << blankG4(20000, 20000, 204, 196) << QSize(20000, 20000) << false;
+        QTest::newRow("5000 x 5000 fine: at the budget")
+            << u"TIF"_s << blankG4(5000, 5000, 204, 196) << QSize(5000, 5000) << true;
+        QTest::newRow("5000 x 2500 normal: doubled to the budget")
+            << u"TIF"_s << blankG4(5000, 2500, 204, 98) << QSize(5000, 5000) << true;
+        QTest::newRow("5000 x 2501 normal: doubled past it")
+            << u"TIF"_s << blankG4(5000, 2501, 204, 98) << QSize(5000, 5002) << false;
+        QTest::newRow("Letter at 400 dpi")
+            << u"TIF"_s << blankG4(3400, 4400, 400, 400) << QSize(3400, 4400) << true;
+        QTest::newRow("A4 fine fax") << u"TIF"_s << blankG4(1728, 2292, 204, 196) << QSize(1728, 2292)
+                                     << true;
+        QTest::newRow("TGA claiming 20000 x 20000 in runs")
+            << u"TGA"_s << runLengthTga(20000, 20000) << QSize(20000, 20000) << false;
+        QTest::newRow("TGA 5000 x 5001 in runs")
+            << u"TGA"_s << runLengthTga(5000, 5001) << QSize(5000, 5001) << false;
+        QTest::newRow("TGA 2000 x 2000 in runs")
+            << u"TGA"_s << runLengthTga(2000, 2000) << QSize(2000, 2000) << true;
+        QTest::newRow("PCX 20000 x 20000 with its scan data")
+            << u"PCX"_s << runLengthPcx(20000, 20000) << QSize(20000, 20000) << false;
+        QTest::newRow("PCX 2000 x 2000") << u"PCX"_s << runLengthPcx(2000, 2000) << QSize(2000, 2000) << true;
+        QTest::newRow("PNG 6000 x 5000")
+            << u"PNG"_s << encoded(MonoBits::blank(6000, 5000), "PNG") << QSize(6000, 5000) << false;
+        QTest::newRow("PNG 5000 x 5000")
+            << u"PNG"_s << encoded(MonoBits::blank(5000, 5000), "PNG") << QSize(5000, 5000) << true;
+    }
+
+    void pageBudget()
+    {
+        QFETCH(QString, code);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, shown);
+        QFETCH(bool, accepted);
+        QVERIFY(!bytes.isEmpty());
+        if (code == u"TIF"_s)
+            QVERIFY2(bytes.size() < 8192, qPrintable(QString::number(bytes.size())));
+
+        PageDisplay display;
+        display.setBitmap(sentinel());
+        QString error;
+        QSize size;
+        const PageDecoder::Result result = display.loadFromMemory(code, bytes, &error, &size);
+        QCOMPARE(size, shown);
+        if (accepted) {
+            QVERIFY2(result == PageDecoder::Result::Decoded, qPrintable(error));
+            QCOMPARE(display.bitmap().size(), shown);
+            return;
+        }
+        QCOMPARE(result, PageDecoder::Result::TooLarge);
+        QCOMPARE(error, u"too large to show: %1 \u00d7 %2 pixels"_s.arg(shown.width()).arg(shown.height()));
+        QCOMPARE(
+            PageBudget::pageTooLargeText(1, shown),
+            u"page 1 is too large to show: %1 \u00d7 %2 pixels"_s.arg(shown.width()).arg(shown.height()));
+        QCOMPARE(display.bitmap(), sentinel());
+
+        // Refused from the header: no page-sized allocation on the way.
+        const PeakMemory::Run run = PeakMemory::inChild([&] {
+            PageDisplay again;
+            return again.loadFromMemory(code, bytes) == PageDecoder::Result::TooLarge;
+        });
+        QVERIFY(run.finished);
+        QVERIFY2(run.grewMb < 32, qPrintable(u"%1 MB"_s.arg(run.grewMb)));
+    }
+
+    // Each reader keeps the budget itself, whoever calls it.
+    void readersKeepTheBudget_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("TGA") << u"TGA"_s << runLengthTga(20000, 20000);
+        QTest::newRow("PCX") << u"PCX"_s << runLengthPcx(20000, 20000);
+    }
+
+    void readersKeepTheBudget()
+    {
+        QFETCH(QString, code);
+        QFETCH(QByteArray, bytes);
+        QString error;
+        const QImage image =
+            code == u"TGA"_s ? TgaReader::read(bytes, &error) : PcxCodec::read(bytes, &error);
+        QVERIFY(image.isNull());
+        QCOMPARE(error, PageBudget::tooLargeText(20000, 20000));
+        const PeakMemory::Run run = PeakMemory::inChild([&] {
+            QString why;
+            return (code == u"TGA"_s ? TgaReader::read(bytes, &why) : PcxCodec::read(bytes, &why)).isNull();
+        });
+        QVERIFY(run.finished);
+        QVERIFY2(run.grewMb < 32, qPrintable(u"%1 MB"_s.arg(run.grewMb)));
+    }
+
+    // Doubling rows and turning by an angle that is not a quarter are held
+    // to the budget too: the page stays as it was.
+    void transformsKeepTheBudget()
+    {
+        QVERIFY(PageDecoder::doubleRows(MonoBits::blank(5000, 2501)).isNull());
+        QCOMPARE(PageDecoder::doubleRows(MonoBits::blank(5000, 2500)).size(), QSize(5000, 5000));
+
+        PageDisplay display;
+        const QImage square = MonoBits::blank(5000, 5000);
+        display.setBitmap(square);
+        QVERIFY(!display.rotate(45)); // 7071 x 7071
+        QCOMPARE(display.bitmap(), square);
+        QVERIFY(display.rotate(90));
+        QCOMPARE(display.bitmap().size(), QSize(5000, 5000));
+        QCOMPARE(PageDisplay::turnedSize(QSize(5000, 5000), 45), QSize(7072, 7072));
+
+        // A turn within the budget takes memory of the result's depth, not
+        // the page at 32 bits.
+        display.setBitmap(MonoBits::blank(3000, 3000));
+        const PeakMemory::Run run = PeakMemory::inChild([&] { return display.rotate(30); });
+        QVERIFY(run.finished);
+        QVERIFY2(run.grewMb < 16, qPrintable(u"%1 MB"_s.arg(run.grewMb)));
     }
 
     void normalResolutionRowsDoubled_data()

@@ -1,3 +1,4 @@
+#include "PageBudget.h"
 #include "PageDisplay.h"
 #include "PcxCodec.h"
 
@@ -369,7 +370,11 @@ private Q_SLOTS:
 
         PageDisplay display;
         display.setBitmap(sentinel());
-        QCOMPARE(display.loadFromMemory(u"PCX", file), PageDecoder::Result::Unreadable);
+        // A size over the page budget is told apart from damage.
+        const QSize claimed = PcxCodec::headerSize(file);
+        const bool tooLarge = !claimed.isEmpty() && !PageBudget::fits(claimed);
+        QCOMPARE(display.loadFromMemory(u"PCX", file),
+                 tooLarge ? PageDecoder::Result::TooLarge : PageDecoder::Result::Unreadable);
         QCOMPARE(display.bitmap(), sentinel());
     }
 

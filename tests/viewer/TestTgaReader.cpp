@@ -1,3 +1,4 @@
+#include "PageBudget.h"
 #include "PageDisplay.h"
 #include "TgaReader.h"
 
@@ -234,7 +235,11 @@ private Q_SLOTS:
 
         PageDisplay display;
         display.setBitmap(sentinel());
-        QCOMPARE(display.loadFromMemory(u"TGA", file), PageDecoder::Result::Unreadable);
+        // A size over the page budget is told apart from damage.
+        const QSize claimed = TgaReader::headerSize(file);
+        const bool tooLarge = !claimed.isEmpty() && !PageBudget::fits(claimed);
+        QCOMPARE(display.loadFromMemory(u"TGA", file),
+                 tooLarge ? PageDecoder::Result::TooLarge : PageDecoder::Result::Unreadable);
         QCOMPARE(display.bitmap(), sentinel());
     }
 

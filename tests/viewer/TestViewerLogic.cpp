@@ -1,5 +1,7 @@
+#include "AreaScale.h"
 #include "FitToWidth.h"
 #include "PageName.h"
+#include "PeakMemory.h"
 #include "StatusLine.h"
 #include "ViewerKeys.h"
 
@@ -111,6 +113,80 @@ private Q_SLOTS:
         QCOMPARE(qGray(fitted.pixel(10, 470)), 0);
         QCOMPARE(qGray(fitted.pixel(390, 10)), 255);
         QVERIFY(FitToWidth::fit(QImage(), 400).isNull());
+    }
+
+    // Each new pixel is the average of what it covers, shrinking and
+    // growing, from 1-bit and indexed pages alike.
+    void areaScale_data()
+    {
+        QTest::addColumn<QImage>("page");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("output"); // AreaScale::Output
+        QTest::addColumn<QList<QRgb>>("pixels");
+        const QList<QRgb> paper{qRgb(255, 255, 255), qRgb(0, 0, 0)};
+        const auto mono = [&](int width, int height, const QList<int>& ink) {
+            QImage image(width, height, QImage::Format_Mono);
+            image.setColorTable(paper);
+            image.fill(0);
+            for (int i : ink)
+                image.setPixel(i % width, i / width, 1);
+            return image;
+        };
+        const int grey = int(AreaScale::Output::Grey);
+        const int colour = int(AreaScale::Output::Colour);
+        const auto g = [](int level) { return qRgb(level, level, level); };
+        QTest::newRow("checkerboard halved: mid grey")
+            << mono(4, 4, {0, 2, 5, 7, 8, 10, 13, 15}) << QSize(2, 2) << grey
+            << QList<QRgb>{g(128), g(128), g(128), g(128)};
+        QTest::newRow("one black of three") << mono(3, 1, {0}) << QSize(1, 1) << grey << QList<QRgb>{g(170)};
+        QTest::newRow("black and white grown to three")
+            << mono(2, 1, {0}) << QSize(3, 1) << grey << QList<QRgb>{g(0), g(128), g(255)};
+        QTest::newRow("a black pixel grown stays black")
+            << mono(1, 1, {0}) << QSize(2, 2) << grey << QList<QRgb>{g(0), g(0), g(0), g(0)};
+        QImage indexed(2, 1, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+        indexed.setPixel(0, 0, 0);
+        indexed.setPixel(1, 0, 1);
+        QTest::newRow("red and blue to purple")
+            << indexed << QSize(1, 1) << colour << QList<QRgb>{qRgb(128, 0, 128)};
+        QTest::newRow("1-bit page in colour")
+            << mono(2, 1, {1}) << QSize(1, 1) << colour << QList<QRgb>{qRgb(128, 128, 128)};
+    }
+    void areaScale()
+    {
+        QFETCH(QImage, page);
+        QFETCH(QSize, size);
+        QFETCH(int, output);
+        QFETCH(QList<QRgb>, pixels);
+        const QImage scaled = AreaScale::scaled(page, size, AreaScale::Output(output));
+        QCOMPARE(scaled.size(), size);
+        QCOMPARE(scaled.format(),
+                 output == int(AreaScale::Output::Grey) ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        QList<QRgb> got;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                got << (scaled.pixel(x, y) | 0xff000000u);
+        QCOMPARE(got, pixels);
+        QVERIFY(AreaScale::scaled(QImage(), size, AreaScale::Output(output)).isNull());
+        QVERIFY(AreaScale::scaled(page, QSize(0, 3), AreaScale::Output(output)).isNull());
+    }
+
+    // The fit reads a 1-bit page's rows as they lie: a 5000 x 5000 page
+    // (3 MB) fitted to 500 takes little beyond the result, not the 25 MB
+    // of the page widened to grey.
+    void fitReadsTheBitsWhereTheyLie()
+    {
+        QImage page(5000, 5000, QImage::Format_Mono);
+        page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        page.fill(0);
+        for (int y = 0; y < page.height(); y += 3)
+            page.setPixel(y, y, 1);
+        const PeakMemory::Run run = PeakMemory::inChild([&] {
+            const QImage fitted = FitToWidth::fit(page, 500);
+            return fitted.size() == QSize(500, 500);
+        });
+        QVERIFY(run.finished);
+        QVERIFY2(run.grewMb < 12, qPrintable(u"%1 MB"_s.arg(run.grewMb)));
     }
 
     void fitKeepsEveryPixelAtTheSameSize_data()

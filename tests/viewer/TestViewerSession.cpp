@@ -4,6 +4,8 @@
 #include "TestDb.h"
 #include "ViewerSession.h"
 
+#include "FaxTiff.h"
+#include "MonoBits.h"
 #include "PcxCodec.h"
 
 #include <QBuffer>
@@ -301,6 +303,49 @@ private Q_SLOTS:
         QVERIFY(s->statusLineText().contains(u"[Page 2 of 3]"_s));
         s->nextPage();
         QCOMPARE(s->display().bitmap().width(), widthOf(1, 3));
+    }
+
+    // A page over the page budget (a 2.7 kB G4 page of 20000 x 20000 at
+    // normal resolution, 20000 x 40000 as shown) is not decoded: blank paper
+    // in its proportions stands in for it, with a message, the fax stays
+    // open and its other pages show as usual.
+    void pageOverTheBudget_data()
+    {
+        QTest::addColumn<int>("large");
+        QTest::newRow("first page") << 1;
+        QTest::newRow("middle page") << 2;
+    }
+    void pageOverTheBudget()
+    {
+        QFETCH(int, large);
+        addFax(1, u"A"_s, {1, 2, 3});
+        QString error;
+        const QByteArray bomb = FaxTiff::writeG4Page(MonoBits::blank(20000, 20000), 204, 98, &error);
+        QVERIFY2(!bomb.isEmpty() && bomb.size() < 8192, qPrintable(error));
+        QVERIFY(m_pages->seek(faxName(1) + u".%1"_s.arg(large, 3, 10, QChar(u'0'))));
+        m_pages->edit();
+        m_pages->field(u"IMAGE"_s).setBytes(bomb);
+        m_pages->field(u"ITYPE"_s).setString(u"TIF"_s);
+        QVERIFY(m_pages->post());
+
+        auto s = openOn(1);
+        QVERIFY(s);
+        const QString message = u"page %1 is too large to show: 20000 \u00d7 40000 pixels"_s.arg(large);
+        if (large > 1) {
+            QVERIFY(s->message().isEmpty());
+            s->nextPage();
+        }
+        QCOMPARE(s->pageNumber(), large);
+        QCOMPARE(s->message(), message);
+        QVERIFY(m_boxes.texts(MessageBoxes::Kind::Warning).contains(message + u'.'));
+        const QImage& paper = s->display().bitmap();
+        QCOMPARE(paper.size(), QSize(1000, 2000));
+        QCOMPARE(paper.pixel(500, 1000), qRgb(255, 255, 255));
+        // The next page shows, and the message goes with the large one.
+        s->nextPage();
+        QCOMPARE(s->pageNumber(), large + 1);
+        QCOMPARE(s->display().bitmap().width(), widthOf(1, large + 1));
+        QVERIFY(s->message().isEmpty());
     }
 
     void rotationRecordedOnEveryPage_data()

@@ -10,6 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Two paths, or a path and a server address, fit many times over.
+constexpr qint64 kMaxReadBytes = 64 * 1024;
+
 QString decode(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -45,9 +48,20 @@ InitFile::Lines InitFile::read(const QString& dir)
     // An unreadable file still exists; its empty path makes start-up ask for a new one.
     if (!file.open(QIODevice::ReadOnly))
         return lines;
-    const QStringList text = decode(file.readAll()).split(u'\n');
+    // Only as far as the two lines go: the first kMaxReadBytes at most,
+    // whatever follows them, however long, is never read.
+    const QByteArray head = file.read(kMaxReadBytes);
+    QList<QByteArray> text;
+    qsizetype from = 0;
+    for (int i = 0; i < 2 && from < head.size(); ++i) {
+        qsizetype end = head.indexOf('\n', from);
+        if (end < 0)
+            end = head.size();
+        text.append(head.mid(from, end - from));
+        from = end + 1;
+    }
     auto line = [&text](qsizetype i) {
-        QString value = i < text.size() ? text.at(i) : QString();
+        QString value = i < text.size() ? decode(text.at(i)) : QString();
         if (value.endsWith(u'\r'))
             value.chop(1);
         return value;

@@ -8,7 +8,9 @@
 // Guarantees:
 // - read() takes the lines as they are, ending at LF or CR LF; only the line
 //   end goes, so blanks and backslashes inside a line stay. A missing second
-//   line reads as an empty address; lines after the second are ignored.
+//   line reads as an empty address; lines after the second are ignored and
+//   never read: only the first 64 KiB of the file are, a line cut there
+//   taken as far as it goes.
 //   Text that is not valid UTF-8 is read as Latin-1, so a file written in an
 //   old ANSI code page still gives its paths back.
 // - write() replaces the file atomically with exactly two lines, each ended

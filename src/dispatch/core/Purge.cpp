@@ -1,6 +1,7 @@
 #include "Purge.h"
 
 #include "PageName.h"
+#include "PageRecords.h"
 #include "RotationRecorder.h"
 
 #include "Database.h"
@@ -110,7 +111,12 @@ bool Purge::purgeFax(Table& faxMain, Table& faxRT, qint64 recno, qint64 faxId)
 
             const QString faxName = fax->at(1).toString();
             const qint64 pages = fax->at(2).toLongLong();
-            for (int n = 1; n <= pages; ++n) {
+            // The fax's page records, walked by name: the page count only
+            // bounds them, and a missing page in between is passed over.
+            // A count of billions costs no more than the records there are.
+            for (const int n : PageRecords::numbers(m_db, faxName)) {
+                if (n > pages)
+                    break;
                 const QString name = pageName(faxName, n);
                 // Only the record of exactly this name: page 100's look-up
                 // must not take page 1000.

@@ -12,8 +12,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -119,11 +125,33 @@ QByteArray QtSound::toneWave(int frequencyHz, int durationMs, int sampleRate)
 
 bool QtSound::isWaveFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO, a device or a directory is refused
+    // without waiting on it. The file is opened without blocking and looked
+    // at once open, so a name changed to a FIFO in between is refused too.
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
         return false;
-    const QByteArray head = file.read(12);
-    return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    char head[12];
+    ssize_t got = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        while (got < ssize_t(sizeof head)) {
+            const ssize_t n = ::read(fd, head + got, sizeof head - size_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    ::close(fd);
+    return got == ssize_t(sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+           std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
 bool QtSound::hasAudioOutput()

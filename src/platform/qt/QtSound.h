@@ -14,8 +14,10 @@ class QTemporaryFile;
 //
 // Guarantees:
 // - Nothing here waits for a sound to end or blocks on the audio system.
-// - playFile() returns false at once for a file that is missing, unreadable
-//   or not a RIFF WAVE file, and when the machine has no audio output. A file
+// - playFile() returns false at once for a file that is missing, unreadable,
+//   not a regular file (a FIFO, a device, a directory: refused without
+//   waiting on it) or not a RIFF WAVE file, and when the machine has no
+//   audio output. A file
 //   that fails later, while loading or playing, sounds speakerBeep() instead.
 // - speakerBeep() plays a short plain tone made in memory (written once to a
 //   temporary file the object owns); without audio it falls back to the

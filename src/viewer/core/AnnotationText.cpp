@@ -200,7 +200,8 @@ std::optional<AnnotationKind> kindNamed(QStringView name)
     return std::nullopt;
 }
 
-std::optional<AnnotationObject> object(QStringView line, QString* reason)
+// pointsLeft: how many points the text may still hold.
+std::optional<AnnotationObject> object(QStringView line, qsizetype pointsLeft, QString* reason)
 {
     AnnotationObject result;
     QStringView fields = line;
@@ -213,6 +214,15 @@ std::optional<AnnotationObject> object(QStringView line, QString* reason)
         }
         fields = line.first(quote - 1);
         quoted = line.sliced(quote);
+    }
+    // The limits are checked on the count of fields before the line is
+    // split, so that a line of millions of points costs no list of them.
+    const qsizetype fieldCount = fields.count(u' ') + 1;
+    if (fieldCount - 3 > qMin<qsizetype>(AnnotationObject::MaxPenPoints + 1, pointsLeft + 1)) {
+        *reason = fieldCount - 3 > AnnotationObject::MaxPenPoints + 1
+                      ? u"too many points"_s
+                      : u"more than %1 points in all"_s.arg(AnnotationText::MaxTotalPoints);
+        return std::nullopt;
     }
     const QList<QStringView> parts = fields.split(u' ');
     if (parts.size() < 4) {
@@ -352,7 +362,7 @@ AnnotationText::ReadResult AnnotationText::read(const QString& text)
         if (result.objects.size() >= MaxObjects)
             return refused(AnnotationLoad::Malformed, u"more than %1 objects"_s.arg(MaxObjects));
         QString reason;
-        auto parsed = object(*line, &reason);
+        auto parsed = object(*line, MaxTotalPoints - totalPoints, &reason);
         if (!parsed)
             return refused(AnnotationLoad::Malformed, u"line %1: %2"_s.arg(lineNumber).arg(reason));
         totalPoints += parsed->points.size();

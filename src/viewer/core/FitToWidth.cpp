@@ -1,42 +1,9 @@
 #include "FitToWidth.h"
 
-#include <array>
-#include <cstring>
+#include "AreaScale.h"
+#include "PageBudget.h"
 
 namespace FitToWidth {
-
-namespace {
-
-// A 1-bit page as grey levels, eight pixels per table look-up: Qt's own
-// conversion goes pixel by pixel through its generic path and costs more
-// than the scaling after it.
-QImage monoToGrey(const QImage& page)
-{
-    const QImage mono =
-        page.format() == QImage::Format_Mono ? page : page.convertToFormat(QImage::Format_Mono);
-    const uchar level0 = uchar(qGray(mono.color(0)));
-    const uchar level1 = uchar(mono.colorCount() > 1 ? qGray(mono.color(1)) : 0);
-    std::array<std::array<uchar, 8>, 256> spread;
-    for (int byte = 0; byte < 256; ++byte)
-        for (int bit = 0; bit < 8; ++bit)
-            spread[byte][bit] = (byte & (0x80 >> bit)) ? level1 : level0;
-    const int width = mono.width();
-    QImage grey(width, mono.height(), QImage::Format_Grayscale8);
-    if (grey.isNull())
-        return {};
-    const int whole = width / 8;
-    for (int y = 0; y < mono.height(); ++y) {
-        const uchar* in = mono.constScanLine(y);
-        uchar* out = grey.scanLine(y);
-        for (int b = 0; b < whole; ++b)
-            std::memcpy(out + b * 8, spread[in[b]].data(), 8);
-        for (int x = whole * 8; x < width; ++x)
-            out[x] = spread[in[whole]][x - whole * 8];
-    }
-    return grey;
-}
-
-} // namespace
 
 int tenths(QSize bitmap)
 {
@@ -72,16 +39,27 @@ QImage fit(const QImage& bitmap, int clientWidth)
 QImage fit(const QImage& bitmap, int clientWidth, int tenths)
 {
     const QSize size = sizeAt(bitmap.size(), clientWidth, tenths);
-    if (bitmap.isNull() || size.isEmpty())
+    if (bitmap.isNull() || size.isEmpty() || !PageBudget::fits(size))
         return {};
-    // Smooth scaling keeps the thin strokes of a fax page readable when it
-    // shrinks; a stretched copy of a 1-bit page is grey at its edges.
-    QImage source = bitmap;
-    if (source.format() == QImage::Format_Mono || source.format() == QImage::Format_MonoLSB)
-        source = monoToGrey(source);
-    else if (source.format() == QImage::Format_Indexed8)
-        source = source.convertToFormat(QImage::Format_RGB32);
-    QImage fitted = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaling by area keeps the thin strokes of a fax page readable when it
+    // shrinks; a stretched copy of a 1-bit page is grey at its edges. The
+    // page as loaded (1-bit, or sixteen colours) is scaled from its own
+    // pixels, never widened whole to grey or colour first.
+    QImage fitted;
+    switch (bitmap.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        fitted = AreaScale::scaled(bitmap, size, AreaScale::Output::Grey);
+        break;
+    case QImage::Format_Indexed8:
+        fitted = AreaScale::scaled(bitmap, size, AreaScale::Output::Colour);
+        break;
+    default:
+        fitted = bitmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        break;
+    }
+    if (fitted.isNull())
+        return {};
     fitted.setDotsPerMeterX(bitmap.dotsPerMeterX());
     fitted.setDotsPerMeterY(bitmap.dotsPerMeterY());
     return fitted;

@@ -14,8 +14,11 @@ int tenths(QSize bitmap);
 // The size of the fitted bitmap: clientWidth wide, clientWidth * tenths / 10
 // high; empty when either has no width.
 QSize fittedSize(QSize bitmap, int clientWidth);
-// The whole picture stretched onto a new bitmap of fittedSize(). A null
-// image when the picture or the width is empty: the fit needs both.
+// The whole picture stretched onto a new bitmap of fittedSize(), scaled by
+// area (AreaScale) from the page's own pixels: grey for a 1-bit page, RGB32
+// for an indexed one. A null image when the picture or the width is empty
+// (the fit needs both), or when the fitted bitmap would be over the page
+// budget (a very tall, narrow page fitted to a wide window).
 QImage fit(const QImage& bitmap, int clientWidth);
 // The same with the ratio given: a bitmap fitted before is fitted again at
 // the ratio it was fitted with. Worked out anew from the fitted bitmap, its

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <climits>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -47,22 +48,39 @@ const FormatCode* findCode(QStringView code)
     return nullptr;
 }
 
-QImage readWithQt(const QByteArray& bytes, const char* format, QString* error)
+// A picture at the page budget as 32-bit pixels, in whole megabytes: what
+// Qt's readers may allocate for one page (a picture of 64-bit pixels at the
+// budget is refused by the reader).
+constexpr int kQtAllocationLimitMb = int((PageBudget::kMaxPixels * 4 + (1 << 20) - 1) >> 20);
+
+QImage readWithQt(const QByteArray& bytes, const char* format, QString* error, QSize* shown)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     // The format code decides, not the content: a PNG stored as "JPG" is unreadable.
     reader.setAutoDetectImageFormat(false);
+    reader.setAllocationLimit(kQtAllocationLimitMb);
     const QSize size = reader.size();
-    if (size.width() > PageDecoder::kMaxSide || size.height() > PageDecoder::kMaxSide) {
-        *error = PageDecoder::tr("The picture is too large (%1 x %2).").arg(size.width()).arg(size.height());
-        return {};
+    if (size.isValid()) {
+        *shown = size;
+        if (!PageBudget::fits(size)) {
+            *error = PageBudget::tooLargeText(size.width(), size.height());
+            return {};
+        }
     }
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull()) {
         *error = reader.errorString();
+        return {};
+    }
+    // A header that told nothing, or told less than the picture holds.
+    *shown = image.size();
+    if (!PageBudget::fits(image.size())) {
+        *error = PageBudget::tooLargeText(image.width(), image.height());
+        return {};
+    }
     return image;
 }
 
@@ -75,8 +93,8 @@ bool PageDecoder::isNormalResolution(double xDpi, double yDpi)
 
 QImage PageDecoder::doubleRows(const QImage& image)
 {
-    if (image.isNull() || image.height() > kMaxSide)
-        return image;
+    if (image.isNull() || !PageBudget::fits(image.width(), qint64(image.height()) * 2))
+        return {};
     QImage doubled(image.width(), image.height() * 2, image.format());
     if (doubled.isNull())
         return image;
@@ -92,15 +110,50 @@ QImage PageDecoder::doubleRows(const QImage& image)
 }
 
 PageDecoder::Result PageDecoder::decode(QStringView formatCode, const QByteArray& bytes, QImage* image,
-                                        QString* error)
+                                        QString* error, QSize* shownSize)
 {
     QString reason;
+    QSize shown;
+    if (shownSize)
+        *shownSize = QSize();
     const FormatCode* code = findCode(formatCode);
     if (!code || code->decoder == Decoder::None) {
         if (error)
             error->clear();
         return Result::UnknownFormat;
     }
+
+    // The size the header claims, as the page would be shown: a page over
+    // the budget is refused before its pixels are decoded.
+    switch (code->decoder) {
+    case Decoder::Tiff: {
+        FaxTiff::PageHeader header;
+        if (FaxTiff::readFirstPageHeader(bytes, &header)) {
+            shown = header.size;
+            if (isNormalResolution(header.xDpi, header.yDpi))
+                shown.setHeight(int(qMin<qint64>(qint64(shown.height()) * 2, INT_MAX)));
+        }
+        break;
+    }
+    case Decoder::Tga:
+        shown = TgaReader::headerSize(bytes);
+        break;
+    case Decoder::Pcx:
+        shown = PcxCodec::headerSize(bytes);
+        break;
+    case Decoder::Qt:
+    case Decoder::None:
+        break;
+    }
+    const auto tooLarge = [&](QSize size) {
+        if (shownSize)
+            *shownSize = size;
+        if (error)
+            *error = PageBudget::tooLargeText(size.width(), size.height());
+        return Result::TooLarge;
+    };
+    if (!shown.isEmpty() && !PageBudget::fits(shown))
+        return tooLarge(shown);
 
     QImage decoded;
     switch (code->decoder) {
@@ -109,16 +162,19 @@ PageDecoder::Result PageDecoder::decode(QStringView formatCode, const QByteArray
         const FaxTiff::FaxPage first = FaxTiff::readFirstPage(bytes, &reason);
         if (first.image.isNull())
             break;
-        if (first.image.width() > kMaxSide || first.image.height() > kMaxSide) {
-            reason =
-                tr("The picture is too large (%1 x %2).").arg(first.image.width()).arg(first.image.height());
-            break;
-        }
-        decoded = isNormalResolution(first.xDpi, first.yDpi) ? doubleRows(first.image) : first.image;
+        const bool normal = isNormalResolution(first.xDpi, first.yDpi);
+        const QSize size(first.image.width(), first.image.height() * (normal ? 2 : 1));
+        if (!PageBudget::fits(size))
+            return tooLarge(size);
+        decoded = normal ? doubleRows(first.image) : first.image;
+        if (decoded.isNull())
+            reason = tr("Out of memory for a %1 x %2 page.").arg(size.width()).arg(size.height());
         break;
     }
     case Decoder::Qt:
-        decoded = readWithQt(bytes, code->qtFormat, &reason);
+        decoded = readWithQt(bytes, code->qtFormat, &reason, &shown);
+        if (decoded.isNull() && !shown.isEmpty() && !PageBudget::fits(shown))
+            return tooLarge(shown);
         break;
     case Decoder::Tga:
         decoded = TgaReader::read(bytes, &reason);
@@ -135,6 +191,8 @@ PageDecoder::Result PageDecoder::decode(QStringView formatCode, const QByteArray
             *error = reason.isEmpty() ? tr("The image data cannot be read.") : reason;
         return Result::Unreadable;
     }
+    if (shownSize)
+        *shownSize = decoded.size();
     *image = decoded;
     return Result::Decoded;
 }

@@ -1,13 +1,16 @@
 #include "PageDisplay.h"
 
 #include "MonoBits.h"
+#include "PageBudget.h"
 #include "PcxCodec.h"
 
-#include <QPainter>
 #include <QSaveFile>
 #include <QTransform>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <numbers>
 
 using namespace Qt::StringLiterals;
 
@@ -56,21 +59,172 @@ QImage turnMono(const QImage& source, int degrees)
     return out;
 }
 
-// A turn by any angle, the corners it opens filled white.
+// The colours of a picture's pixels on white paper, for the free turn:
+// 1-bit, indexed and 32-bit pictures are read where they lie; others are
+// brought to 32 bits once.
+class PaperPixels
+{
+public:
+    explicit PaperPixels(const QImage& image)
+    {
+        switch (image.format()) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+        case QImage::Format_Indexed8:
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+            m_image = image;
+            break;
+        default:
+            m_image = image.convertToFormat(QImage::Format_ARGB32);
+            break;
+        }
+        m_format = m_image.format();
+        m_table.fill(MonoBits::kBlack);
+        const QList<QRgb> table = m_image.colorTable();
+        for (qsizetype i = 0; i < table.size() && i < 256; ++i)
+            m_table[size_t(i)] = onWhite(table.at(i));
+    }
+
+    bool isNull() const { return m_image.isNull(); }
+    int width() const { return m_image.width(); }
+    int height() const { return m_image.height(); }
+
+    QRgb at(int x, int y) const
+    {
+        const uchar* line = m_image.constScanLine(y);
+        switch (m_format) {
+        case QImage::Format_Mono:
+            return m_table[size_t(MonoBits::bit(line, x))];
+        case QImage::Format_MonoLSB:
+            return m_table[size_t(MonoBits::bitLsb(line, x))];
+        case QImage::Format_Indexed8:
+            return m_table[line[x]];
+        case QImage::Format_RGB32:
+            return reinterpret_cast<const QRgb*>(line)[x] | 0xff000000u;
+        default:
+            return onWhite(reinterpret_cast<const QRgb*>(line)[x]);
+        }
+    }
+
+private:
+    static QRgb onWhite(QRgb pixel)
+    {
+        const int alpha = qAlpha(pixel);
+        if (alpha == 255)
+            return pixel;
+        const auto blend = [alpha](int c) { return (c * alpha + 255 * (255 - alpha) + 127) / 255; };
+        return qRgb(blend(qRed(pixel)), blend(qGreen(pixel)), blend(qBlue(pixel)));
+    }
+
+    QImage m_image;
+    QImage::Format m_format = QImage::Format_Invalid;
+    std::array<QRgb, 256> m_table{};
+};
+
+// The size of a w x h picture turned by degrees: its bounding box.
+QSize boundingSize(QSize size, int degrees)
+{
+    const double radians = degrees * std::numbers::pi / 180.0;
+    const double c = std::abs(std::cos(radians));
+    const double s = std::abs(std::sin(radians));
+    const auto side = [](double value) { return int(std::ceil(value - 1e-6)); };
+    return QSize(side(size.width() * c + size.height() * s), side(size.width() * s + size.height() * c));
+}
+
+// A turn by any angle, the corners it opens filled white, sampled from the
+// page pixel by pixel (bilinear) and built in bands of rows: no copy of the
+// whole page at 32 bits. A 1-bit page comes back 1-bit, a sixteen-colour
+// page sixteen-colour, anything else as RGB32.
 QImage turnFreely(const QImage& image, int degrees)
 {
-    const QImage turned = image.convertToFormat(QImage::Format_ARGB32)
-                              .transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
-    QImage paper(turned.size(), QImage::Format_RGB32);
-    if (paper.isNull())
+    const QSize size = boundingSize(image.size(), degrees);
+    if (!PageBudget::fits(size) || !PageBudget::fits(image.size()))
         return {};
-    paper.fill(Qt::white);
-    paper.setDotsPerMeterX(image.dotsPerMeterX());
-    paper.setDotsPerMeterY(image.dotsPerMeterY());
-    QPainter painter(&paper);
-    painter.drawImage(0, 0, turned);
-    painter.end();
-    return paper;
+    const PaperPixels source(image);
+    if (source.isNull())
+        return {};
+    const bool oneBit = BitmapDepth::bitsPerPixel(image) == 1;
+    const bool sixteen = image.format() == QImage::Format_Indexed8 &&
+                         image.colorTable() == BitmapDepth::sixteenColourPalette();
+    QImage out;
+    if (oneBit)
+        out = MonoBits::blank(size.width(), size.height());
+    else if (sixteen)
+        out = QImage(size, QImage::Format_Indexed8);
+    else
+        out = QImage(size, QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    if (sixteen)
+        out.setColorTable(BitmapDepth::sixteenColourPalette());
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+
+    const double radians = degrees * std::numbers::pi / 180.0;
+    const double cosine = std::cos(radians);
+    const double sine = std::sin(radians);
+    const double fromX = image.width() / 2.0;
+    const double fromY = image.height() / 2.0;
+    const double toX = size.width() / 2.0;
+    const double toY = size.height() / 2.0;
+    const int lastX = image.width() - 1;
+    const int lastY = image.height() - 1;
+    const auto sample = [&](int x, int y) -> QRgb {
+        if (x < 0 || y < 0 || x > lastX || y > lastY)
+            return MonoBits::kWhite;
+        return source.at(x, y);
+    };
+
+    constexpr int kBandRows = 64;
+    QImage band(size.width(), qMin(kBandRows, size.height()), QImage::Format_RGB32);
+    if (band.isNull())
+        return {};
+    for (int top = 0; top < size.height(); top += kBandRows) {
+        const int rows = qMin(kBandRows, size.height() - top);
+        for (int r = 0; r < rows; ++r) {
+            auto* line = reinterpret_cast<QRgb*>(band.scanLine(r));
+            const double dy = top + r + 0.5 - toY;
+            for (int x = 0; x < size.width(); ++x) {
+                const double dx = x + 0.5 - toX;
+                // The page point that turns to this pixel's centre.
+                const double sx = dx * cosine + dy * sine + fromX - 0.5;
+                const double sy = -dx * sine + dy * cosine + fromY - 0.5;
+                const int x0 = int(std::floor(sx));
+                const int y0 = int(std::floor(sy));
+                if (x0 < -1 || y0 < -1 || x0 > lastX || y0 > lastY) {
+                    line[x] = MonoBits::kWhite;
+                    continue;
+                }
+                const int fx = int((sx - x0) * 256);
+                const int fy = int((sy - y0) * 256);
+                const QRgb p00 = sample(x0, y0);
+                const QRgb p10 = sample(x0 + 1, y0);
+                const QRgb p01 = sample(x0, y0 + 1);
+                const QRgb p11 = sample(x0 + 1, y0 + 1);
+                const auto mix = [&](int shift) {
+                    const int top = ((p00 >> shift) & 0xff) * (256 - fx) + ((p10 >> shift) & 0xff) * fx;
+                    const int bottom = ((p01 >> shift) & 0xff) * (256 - fx) + ((p11 >> shift) & 0xff) * fx;
+                    return ((top * (256 - fy) + bottom * fy) + (1 << 15)) >> 16;
+                };
+                line[x] = qRgb(mix(16), mix(8), mix(0));
+            }
+        }
+        if (!oneBit && !sixteen) {
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(out.scanLine(top + r), band.constScanLine(r), size_t(out.bytesPerLine()));
+            continue;
+        }
+        const QImage part = band.height() == rows ? band : band.copy(0, 0, band.width(), rows);
+        const QImage converted =
+            oneBit ? BitmapDepth::toMonochrome(part, false) : BitmapDepth::toSixteenColours(part, false);
+        if (converted.isNull())
+            return {};
+        const size_t rowBytes = size_t(qMin(out.bytesPerLine(), converted.bytesPerLine()));
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(out.scanLine(top + r), converted.constScanLine(r), rowBytes);
+    }
+    return out;
 }
 
 } // namespace
@@ -78,10 +232,10 @@ QImage turnFreely(const QImage& image, int degrees)
 PageDisplay::PageDisplay(QObject* parent) : QObject(parent) {}
 
 PageDecoder::Result PageDisplay::loadFromMemory(QStringView formatCode, const QByteArray& bytes,
-                                                QString* error)
+                                                QString* error, QSize* shownSize)
 {
     QImage decoded;
-    const PageDecoder::Result result = PageDecoder::decode(formatCode, bytes, &decoded, error);
+    const PageDecoder::Result result = PageDecoder::decode(formatCode, bytes, &decoded, error, shownSize);
     if (result != PageDecoder::Result::Decoded)
         return result;
     const QImage converted = BitmapDepth::convert(decoded, m_imageReadRes, m_imageDither);
@@ -101,11 +255,11 @@ void PageDisplay::setBitmap(const QImage& bitmap)
     Q_EMIT bitmapChanged();
 }
 
-void PageDisplay::rotate(int degrees)
+bool PageDisplay::rotate(int degrees)
 {
     const int turn = ((degrees % 360) + 360) % 360;
     if (turn == 0 || m_bitmap.isNull())
-        return;
+        return true;
     QImage turned;
     if (turn % 90 == 0) {
         const bool oneBit =
@@ -113,16 +267,21 @@ void PageDisplay::rotate(int degrees)
         turned = oneBit ? turnMono(m_bitmap, turn) : m_bitmap.transformed(QTransform().rotate(turn));
     } else {
         turned = turnFreely(m_bitmap, turn);
-        // Bring the turned page back to the depth it had.
-        if (BitmapDepth::bitsPerPixel(m_bitmap) == 1)
-            turned = BitmapDepth::toMonochrome(turned, false);
-        else if (m_bitmap.format() == QImage::Format_Indexed8 &&
-                 m_bitmap.colorTable() == BitmapDepth::sixteenColourPalette())
-            turned = BitmapDepth::toSixteenColours(turned, false);
     }
     if (turned.isNull())
-        return;
+        return false;
     setBitmap(turned);
+    return true;
+}
+
+QSize PageDisplay::turnedSize(QSize size, int degrees)
+{
+    const int turn = ((degrees % 360) + 360) % 360;
+    if (turn % 180 == 0)
+        return size;
+    if (turn % 90 == 0)
+        return size.transposed();
+    return boundingSize(size, turn);
 }
 
 bool PageDisplay::zoomBy(double factor)

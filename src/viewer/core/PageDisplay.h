@@ -43,9 +43,10 @@ public:
     explicit PageDisplay(QObject* parent = nullptr);
 
     // Decodes bytes by format code and makes the first image the bitmap,
-    // brought to the read resolution.
+    // brought to the read resolution. *shownSize as PageDecoder::decode()
+    // gives it: for TooLarge the size the page would have had.
     PageDecoder::Result loadFromMemory(QStringView formatCode, const QByteArray& bytes,
-                                       QString* error = nullptr);
+                                       QString* error = nullptr, QSize* shownSize = nullptr);
 
     const QImage& bitmap() const { return m_bitmap; }
     // Any picture may be set, at any depth (the fit sets a stretched copy).
@@ -55,7 +56,11 @@ public:
     // Turns the bitmap clockwise; any whole number of degrees is taken
     // (negative ones turn back). Quarter turns are exact; other angles leave
     // white corners. A monochrome or sixteen-colour bitmap keeps its depth.
-    void rotate(int degrees);
+    // False, the bitmap as it was, when the turned page would be over the
+    // page budget (a turn that is not a quarter makes the page larger).
+    bool rotate(int degrees);
+    // The size a picture of the given size has turned clockwise by degrees.
+    static QSize turnedSize(QSize size, int degrees);
 
     double zoom() const { return m_zoom; }
     // Multiplies the zoom factor unless the result would be kMaxZoom or

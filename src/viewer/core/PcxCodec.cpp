@@ -43,34 +43,65 @@ bool fail(QString* error, const QString& reason)
     return false;
 }
 
-// Expands the scan data into out; false when the data ends before out is
-// full. A run may cross the end of a scan line (older writers do that);
-// one that runs past the end of the picture is cut there.
-bool expandRle(const uchar* data, qsizetype size, QByteArray& out)
+// Expands the scan data one scan line at a time. A run may cross the end of
+// a scan line (older writers do that): what is left of it goes on into the
+// next line; one that runs past the end of the picture is cut there.
+class RleLines
 {
-    auto* target = reinterpret_cast<uchar*>(out.data());
-    const qsizetype total = out.size();
-    qsizetype at = 0;
-    qsizetype from = 0;
-    while (at < total) {
-        if (from >= size)
-            return false;
-        uchar byte = data[from++];
-        qsizetype count = 1;
-        if ((byte & kRunMarker) == kRunMarker) {
-            count = byte & kMaxRun;
-            if (from >= size)
-                return false;
-            byte = data[from++];
+public:
+    RleLines(const uchar* data, qsizetype size) : m_data(data), m_size(size) {}
+
+    // Fills the next count bytes; false when the data ends first.
+    bool next(uchar* out, qsizetype count)
+    {
+        qsizetype at = 0;
+        while (at < count) {
+            if (m_pending == 0) {
+                if (m_from >= m_size)
+                    return false;
+                uchar byte = m_data[m_from++];
+                qsizetype run = 1;
+                if ((byte & kRunMarker) == kRunMarker) {
+                    run = byte & kMaxRun;
+                    if (m_from >= m_size)
+                        return false;
+                    byte = m_data[m_from++];
+                }
+                m_byte = byte;
+                m_pending = run;
+                continue;
+            }
+            const qsizetype n = qMin(m_pending, count - at);
+            std::memset(out + at, m_byte, size_t(n));
+            at += n;
+            m_pending -= n;
         }
-        count = qMin(count, total - at);
-        std::memset(target + at, byte, size_t(count));
-        at += count;
+        return true;
     }
-    return true;
-}
+
+private:
+    const uchar* m_data;
+    qsizetype m_size;
+    qsizetype m_from = 0;
+    qsizetype m_pending = 0;
+    uchar m_byte = 0;
+};
 
 } // namespace
+
+QSize PcxCodec::headerSize(const QByteArray& data)
+{
+    if (!isPcx(data))
+        return {};
+    const auto* header = reinterpret_cast<const uchar*>(data.constData());
+    const int xMin = word(header, 4);
+    const int yMin = word(header, 6);
+    const int xMax = word(header, 8);
+    const int yMax = word(header, 10);
+    if (xMax < xMin || yMax < yMin)
+        return {};
+    return QSize(xMax - xMin + 1, yMax - yMin + 1);
+}
 
 bool PcxCodec::isPcx(const QByteArray& data)
 {
@@ -104,8 +135,8 @@ QImage PcxCodec::read(const QByteArray& data, QString* error)
     }
     const int width = xMax - xMin + 1;
     const int height = yMax - yMin + 1;
-    if (width > kMaxSide || height > kMaxSide) {
-        fail(error, tr("The picture is too large (%1 x %2).").arg(width).arg(height));
+    if (!PageBudget::fits(width, height)) {
+        fail(error, PageBudget::tooLargeText(width, height));
         return {};
     }
     const bool mono = bitsPerPixel == 1 && planes == 1;
@@ -130,17 +161,24 @@ QImage PcxCodec::read(const QByteArray& data, QString* error)
         fail(error, tr("The scan data is truncated."));
         return {};
     }
-    QByteArray scan(qsizetype(total), Qt::Uninitialized);
     const auto* body = header + kHeaderSize;
-    if (rle) {
-        if (!expandRle(body, available, scan)) {
-            fail(error, tr("The scan data is truncated."));
-            return {};
-        }
-    } else {
-        std::memcpy(scan.data(), body, size_t(total));
-    }
-    const auto* lines = reinterpret_cast<const uchar*>(scan.constData());
+    RleLines runs(body, available);
+    // One scan line of all planes at a time: the picture is the only
+    // allocation the size of the page.
+    QByteArray lineBuffer(qsizetype(lineBytes), Qt::Uninitialized);
+    auto* line = reinterpret_cast<uchar*>(lineBuffer.data());
+    qsizetype rawAt = 0;
+    const auto nextLine = [&]() -> bool {
+        if (rle)
+            return runs.next(line, lineBytes);
+        std::memcpy(line, body + rawAt, size_t(lineBytes));
+        rawAt += lineBytes;
+        return true;
+    };
+    const auto truncated = [&] {
+        fail(error, tr("The scan data is truncated."));
+        return QImage();
+    };
 
     QImage image;
     if (mono) {
@@ -151,11 +189,18 @@ QImage PcxCodec::read(const QByteArray& data, QString* error)
         }
         const int widthBytes = (width + 7) / 8;
         for (int y = 0; y < height; ++y) {
+            if (!nextLine())
+                return truncated();
             // In the file a set bit is white; the page display's bit 1 is black.
-            const uchar* from = lines + y * lineBytes;
             uchar* to = image.scanLine(y);
             for (int i = 0; i < widthBytes; ++i)
-                to[i] = uchar(~from[i]);
+                to[i] = uchar(~line[i]);
+        }
+        // Bits past the right edge are paper, whatever the file holds there.
+        if (width % 8) {
+            const uchar keep = uchar(0xff << (8 - width % 8));
+            for (int y = 0; y < height; ++y)
+                image.scanLine(y)[widthBytes - 1] &= keep;
         }
     } else if (planar16) {
         image = QImage(width, height, QImage::Format_Indexed8);
@@ -170,7 +215,8 @@ QImage PcxCodec::read(const QByteArray& data, QString* error)
         }
         image.setColorTable(table);
         for (int y = 0; y < height; ++y) {
-            const uchar* line = lines + y * lineBytes;
+            if (!nextLine())
+                return truncated();
             uchar* to = image.scanLine(y);
             for (int x = 0; x < width; ++x) {
                 int index = 0;
@@ -196,8 +242,11 @@ QImage PcxCodec::read(const QByteArray& data, QString* error)
                 table.append(qRgb(i, i, i));
         }
         image.setColorTable(table);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(image.scanLine(y), lines + y * lineBytes, size_t(width));
+        for (int y = 0; y < height; ++y) {
+            if (!nextLine())
+                return truncated();
+            std::memcpy(image.scanLine(y), line, size_t(width));
+        }
     } else {
         image = QImage(width, height, QImage::Format_RGB32);
         if (image.isNull()) {
@@ -205,7 +254,8 @@ QImage PcxCodec::read(const QByteArray& data, QString* error)
             return {};
         }
         for (int y = 0; y < height; ++y) {
-            const uchar* line = lines + y * lineBytes;
+            if (!nextLine())
+                return truncated();
             auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < width; ++x)
                 to[x] = qRgb(line[x], line[bytesPerLine + x], line[2 * bytesPerLine + x]);

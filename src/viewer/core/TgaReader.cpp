@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <cstring>
 #include <limits>
 
 // The one translation unit that carries the decoder; only its TGA part is
@@ -52,6 +53,14 @@ bool pixelDataComplete(const QByteArray& data, qsizetype offset, qint64 count, i
 
 } // namespace
 
+QSize TgaReader::headerSize(const QByteArray& data)
+{
+    if (data.size() < kHeaderSize)
+        return {};
+    const auto* header = reinterpret_cast<const uchar*>(data.constData());
+    return QSize(qFromLittleEndian<quint16>(header + 12), qFromLittleEndian<quint16>(header + 14));
+}
+
 QImage TgaReader::read(const QByteArray& data, QString* error)
 {
     if (data.size() < kHeaderSize || data.size() > std::numeric_limits<int>::max()) {
@@ -77,8 +86,8 @@ QImage TgaReader::read(const QByteArray& data, QString* error)
         fail(error, tr("The picture is empty."));
         return {};
     }
-    if (width > kMaxSide || height > kMaxSide) {
-        fail(error, tr("The picture is too large (%1 x %2).").arg(width).arg(height));
+    if (!PageBudget::fits(width, height)) {
+        fail(error, PageBudget::tooLargeText(width, height));
         return {};
     }
     if (pixelBits == 0 || pixelBits > 32 || (baseType == 1 && (mapType != 1 || mapLength == 0))) {
@@ -102,21 +111,28 @@ QImage TgaReader::read(const QByteArray& data, QString* error)
         fail(error, tr("The TGA data cannot be decoded: %1").arg(QString::fromLatin1(stbi_failure_reason())));
         return {};
     }
-    QImage image(decodedWidth, decodedHeight, QImage::Format_ARGB32);
-    if (image.isNull()) {
+    if (decodedWidth != width || decodedHeight != height) {
         stbi_image_free(pixels);
-        fail(error, tr("Out of memory for a %1 x %2 picture.").arg(decodedWidth).arg(decodedHeight));
+        fail(error, tr("The TGA data cannot be decoded."));
         return {};
     }
     // Many writers leave the fourth byte of 32-bit pixels at 0 and say so by
     // declaring no alpha bits; such pictures are opaque.
     const bool opaque = pixelBits != 32 || (header[17] & 0x0f) == 0;
-    for (int y = 0; y < decodedHeight; ++y) {
-        const stbi_uc* from = pixels + qsizetype(y) * decodedWidth * 4;
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < decodedWidth; ++x)
-            to[x] = qRgba(from[4 * x], from[4 * x + 1], from[4 * x + 2], opaque ? 255 : from[4 * x + 3]);
+    // The decoder's R, G, B, A bytes become ARGB32 words where they lie.
+    const qint64 count = qint64(width) * height;
+    for (qint64 i = 0; i < count; ++i) {
+        stbi_uc* p = pixels + 4 * i;
+        const QRgb argb = qRgba(p[0], p[1], p[2], opaque ? 255 : p[3]);
+        std::memcpy(p, &argb, sizeof argb);
     }
-    stbi_image_free(pixels);
+    QImage image(
+        pixels, width, height, qsizetype(width) * 4, QImage::Format_ARGB32,
+        [](void* data) { stbi_image_free(data); }, pixels);
+    if (image.isNull()) {
+        stbi_image_free(pixels);
+        fail(error, tr("Out of memory for a %1 x %2 picture.").arg(width).arg(height));
+        return {};
+    }
     return image;
 }

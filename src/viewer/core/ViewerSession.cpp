@@ -5,12 +5,16 @@
 #include "FileDialogs.h"
 #include "FitToWidth.h"
 #include "MessageBoxes.h"
+#include "MonoBits.h"
+#include "PageBudget.h"
 #include "PageName.h"
 #include "RotationRecorder.h"
 #include "Sound.h"
 #include "Table.h"
 
 #include <QDir>
+
+#include <climits>
 
 using namespace Qt::StringLiterals;
 
@@ -81,12 +85,34 @@ bool ViewerSession::loadPage()
         return false;
     }
     const QString code = pages.text(u"ITYPE"_s).left(3);
+    // The message about the page shown before goes with it.
+    if (!m_pageMessage.isEmpty() && m_message == m_pageMessage)
+        setMessage(QString());
+    m_pageMessage.clear();
     // An unknown code or unreadable data keep the picture; no message.
-    m_display.loadFromMemory(code, image);
+    QSize shown;
+    if (m_display.loadFromMemory(code, image, nullptr, &shown) == PageDecoder::Result::TooLarge) {
+        showTooLarge(shown);
+        return true;
+    }
     const qint64 rotation = pages.field(u"IROTATE"_s).asInteger();
-    if (rotation > 0)
-        m_display.rotate(int(rotation));
+    if (rotation > 0 && !m_display.rotate(int(rotation % 360)))
+        showTooLarge(PageDisplay::turnedSize(m_display.bitmap().size(), int(rotation % 360)));
     return true;
+}
+
+void ViewerSession::showTooLarge(QSize shown)
+{
+    // Blank paper in the page's proportions stands in for it, so that the
+    // fax stays open and its other pages can be shown.
+    constexpr int kLongSide = 2000;
+    const double scale = double(kLongSide) / qMax(1, qMax(shown.width(), shown.height()));
+    const QSize paper(qMax(1, int(shown.width() * qMin(1.0, scale))),
+                      qMax(1, int(shown.height() * qMin(1.0, scale))));
+    m_display.setBitmap(MonoBits::blank(paper.width(), paper.height()));
+    m_pageMessage = PageBudget::pageTooLargeText(pageNumber(), shown);
+    setMessage(m_pageMessage);
+    m_context.boxes.warning(m_pageMessage + u'.');
 }
 
 bool ViewerSession::fit()
@@ -94,9 +120,16 @@ bool ViewerSession::fit()
     const QImage& bitmap = m_display.bitmap();
     // The bitmap of the last fit, unchanged since, keeps the ratio of the
     // page it was fitted from.
-    const int tenths = !bitmap.isNull() && bitmap.cacheKey() == m_fittedKey ? m_fittedTenths
-                                                                           : FitToWidth::tenths(bitmap.size());
-    const QImage fitted = FitToWidth::fit(bitmap, m_clientWidth ? m_clientWidth() : 0, tenths);
+    const int tenths = !bitmap.isNull() && bitmap.cacheKey() == m_fittedKey
+                           ? m_fittedTenths
+                           : FitToWidth::tenths(bitmap.size());
+    const int width = m_clientWidth ? m_clientWidth() : 0;
+    // A page that fitted would be over the page budget (a long strip in a
+    // wide window) is shown at its own size.
+    const QSize size(width, int(qMin<qint64>(qint64(width) * tenths / 10, INT_MAX)));
+    if (!bitmap.isNull() && !size.isEmpty() && !PageBudget::fits(size))
+        return true;
+    const QImage fitted = FitToWidth::fit(bitmap, width, tenths);
     if (fitted.isNull())
         return false;
     m_display.setBitmap(fitted);

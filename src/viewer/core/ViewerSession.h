@@ -24,7 +24,7 @@ struct ViewerContext
     Table& pages; // the shared page cursor on FAXIMG, tag FAXNAME
     MessageBoxes& boxes;
     Sound& sound;
-    bool firstPageOnly = false; // FSTPAGE
+    bool firstPageOnly = false;   // FSTPAGE
     FileDialogs* files = nullptr; // none: Save Image Locally stays disabled
 };
 
@@ -167,6 +167,8 @@ private:
     void setMessage(const QString& text);
     void switchEditingOff();
     void showPage(bool scrollHome);
+    // A page over the page budget: blank paper in its place and a message.
+    void showTooLarge(QSize shown);
     bool moveFax(bool forward);
     void beep();
 
@@ -188,6 +190,7 @@ private:
     QString m_statusText;
     QString m_caption = QStringLiteral(". . . Working . . .");
     QString m_message;
+    QString m_pageMessage; // the message about the page on display, if any
     bool m_displayVisible = true;
     bool m_busy = false;
     bool m_editing = false;

@@ -1,0 +1,8 @@
+// The TGA decoder through the page display: see FuzzPage.h.
+#include "FuzzPage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzPage(u"TGA", data, size);
+    return 0;
+}
