@@ -39,4 +39,14 @@ inline QImage blank(int width, int height)
     return image;
 }
 
+// The colour a pixel shows on white paper: its alpha blended onto white.
+inline QRgb onWhite(QRgb pixel)
+{
+    const int alpha = qAlpha(pixel);
+    if (alpha == 255)
+        return pixel;
+    const auto blend = [alpha](int channel) { return (channel * alpha + 255 * (255 - alpha) + 127) / 255; };
+    return qRgb(blend(qRed(pixel)), blend(qGreen(pixel)), blend(qBlue(pixel)));
+}
+
 } // namespace MonoBits

@@ -10,15 +10,6 @@ namespace AreaScale {
 
 namespace {
 
-QRgb onWhite(QRgb pixel)
-{
-    const int alpha = qAlpha(pixel);
-    if (alpha == 255)
-        return pixel;
-    const auto blend = [alpha](int channel) { return (channel * alpha + 255 * (255 - alpha) + 127) / 255; };
-    return qRgb(blend(qRed(pixel)), blend(qGreen(pixel)), blend(qBlue(pixel)));
-}
-
 // How the source pixels along one side make up the target pixels: target
 // pixel j covers source pixels first[j] ... first[j] + count[j] - 1, each
 // with the weight it has in weights (starting at offset[j]). In units where
@@ -74,7 +65,7 @@ public:
         m_table.fill(MonoBits::kBlack);
         const QList<QRgb> table = image.colorTable();
         for (qsizetype i = 0; i < table.size() && i < 256; ++i)
-            m_table[size_t(i)] = onWhite(table.at(i));
+            m_table[size_t(i)] = MonoBits::onWhite(table.at(i));
         if (m_format == QImage::Format_Mono) {
             // Eight pixels per look-up.
             for (int byte = 0; byte < 256; ++byte)
@@ -120,14 +111,14 @@ public:
         case QImage::Format_ARGB32: {
             const auto* pixels = reinterpret_cast<const QRgb*>(line);
             for (int x = 0; x < width; ++x)
-                colours[x] = onWhite(pixels[x]);
+                colours[x] = MonoBits::onWhite(pixels[x]);
             break;
         }
         default: {
             const QImage row = m_image.copy(0, y, width, 1).convertToFormat(QImage::Format_ARGB32);
             const auto* pixels = reinterpret_cast<const QRgb*>(row.constScanLine(0));
             for (int x = 0; x < width; ++x)
-                colours[x] = row.isNull() ? MonoBits::kWhite : onWhite(pixels[x]);
+                colours[x] = row.isNull() ? MonoBits::kWhite : MonoBits::onWhite(pixels[x]);
             break;
         }
         }

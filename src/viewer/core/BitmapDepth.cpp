@@ -11,16 +11,6 @@ namespace {
 using MonoBits::kBlack;
 using MonoBits::kWhite;
 
-// The colour a pixel shows on white paper.
-QRgb onWhite(QRgb pixel)
-{
-    const int alpha = qAlpha(pixel);
-    if (alpha == 255)
-        return pixel;
-    const auto blend = [alpha](int channel) { return (channel * alpha + 255 * (255 - alpha) + 127) / 255; };
-    return qRgb(blend(qRed(pixel)), blend(qGreen(pixel)), blend(qBlue(pixel)));
-}
-
 // Hands out the rows of a picture as opaque colours on white, without
 // widening 1-bit and indexed pages (which can be large) to 32 bits first.
 class RowReader
@@ -42,7 +32,7 @@ public:
         }
         const QList<QRgb> table = m_image.colorTable();
         for (qsizetype i = 0; i < table.size() && i < 256; ++i)
-            m_table[size_t(i)] = onWhite(table.at(i));
+            m_table[size_t(i)] = MonoBits::onWhite(table.at(i));
     }
 
     const QRgb* row(int y)
@@ -66,7 +56,7 @@ public:
             const auto* pixels = reinterpret_cast<const QRgb*>(bits);
             const bool opaque = m_image.format() == QImage::Format_RGB32;
             for (int x = 0; x < width; ++x)
-                m_row[size_t(x)] = opaque ? (pixels[x] | 0xff000000u) : onWhite(pixels[x]);
+                m_row[size_t(x)] = opaque ? (pixels[x] | 0xff000000u) : MonoBits::onWhite(pixels[x]);
             break;
         }
         }

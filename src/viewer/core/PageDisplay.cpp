@@ -83,7 +83,7 @@ public:
         m_table.fill(MonoBits::kBlack);
         const QList<QRgb> table = m_image.colorTable();
         for (qsizetype i = 0; i < table.size() && i < 256; ++i)
-            m_table[size_t(i)] = onWhite(table.at(i));
+            m_table[size_t(i)] = MonoBits::onWhite(table.at(i));
     }
 
     bool isNull() const { return m_image.isNull(); }
@@ -103,20 +103,11 @@ public:
         case QImage::Format_RGB32:
             return reinterpret_cast<const QRgb*>(line)[x] | 0xff000000u;
         default:
-            return onWhite(reinterpret_cast<const QRgb*>(line)[x]);
+            return MonoBits::onWhite(reinterpret_cast<const QRgb*>(line)[x]);
         }
     }
 
 private:
-    static QRgb onWhite(QRgb pixel)
-    {
-        const int alpha = qAlpha(pixel);
-        if (alpha == 255)
-            return pixel;
-        const auto blend = [alpha](int c) { return (c * alpha + 255 * (255 - alpha) + 127) / 255; };
-        return qRgb(blend(qRed(pixel)), blend(qGreen(pixel)), blend(qBlue(pixel)));
-    }
-
     QImage m_image;
     QImage::Format m_format = QImage::Format_Invalid;
     std::array<QRgb, 256> m_table{};
