@@ -1,5 +1,6 @@
 #include "AdminTool.h"
 
+#include "PageBudget.h"
 #include "PageDecoder.h"
 
 #include "DbFormat.h"
@@ -141,6 +142,12 @@ QList<AdminTool::PageImage> AdminTool::pagesOf(const QString& name, const QByteA
             throw DbError(u"%1: not a readable TIFF: %2"_s.arg(name, error));
         for (qsizetype i = 0; i < tiffPages.size(); ++i) {
             const FaxTiff::FaxPage& p = tiffPages[i];
+            // A page the viewer and the print program would refuse is not
+            // stored: its size as shown, rows doubled at normal resolution.
+            const bool doubled = PageDecoder::isNormalResolution(p.xDpi, p.yDpi);
+            const QSize shown(p.image.width(), p.image.height() * (doubled ? 2 : 1));
+            if (!PageBudget::fits(shown))
+                throw DbError(u"%1: %2"_s.arg(name, PageBudget::pageTooLargeText(int(i) + 1, shown)));
             if (p.damagedRows > 0 && warnings) {
                 *warnings
                     << u"%1: page %2: %3 of %4 rows damaged or missing; kept as decoded, missing rows white"_s

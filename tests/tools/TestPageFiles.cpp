@@ -1,4 +1,6 @@
 #include "AdminTool.h"
+#include "FaxTiff.h"
+#include "MonoBits.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -143,6 +145,22 @@ private slots:
         QCOMPARE(pages.size(), 1);
         QCOMPARE(pages[0].type, type);
         QCOMPARE(pages[0].data, data);
+    }
+
+    // A page the viewer would refuse to show is not stored: a 2.7 kB blank
+    // Group 4 page of 20000 x 20000 at normal resolution shows with its rows
+    // doubled, 20000 x 40000.
+    void pageOverTheBudgetIsRefused()
+    {
+        QString error;
+        const QByteArray bomb = FaxTiff::writeG4Page(MonoBits::blank(20000, 20000), 204, 98, &error);
+        QVERIFY2(!bomb.isEmpty() && bomb.size() < 8192, qPrintable(error));
+        try {
+            AdminTool::pagesOf(u"bomb.tif"_s, bomb);
+            QFAIL("the page over the budget was taken");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), u"bomb.tif: page 1 is too large to show: 20000 \u00d7 40000 pixels"_s);
+        }
     }
 
     // Without its name a TGA page is not known for one.
