@@ -1,6 +1,7 @@
 #include "Table.h"
 #include "TestDb.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -573,18 +574,33 @@ private slots:
     // intake's log, and the file's failure an error.
     void qtWarningsGoToTheLog()
     {
-        QVERIFY(deliver(writeFile(u"broken.tga"_s, QByteArray(18, '\0') + "not a picture"), u"broken.tga"_s));
+        // A JPEG cut short: Qt's reader warns of it, and the page is stored
+        // as far as it decodes.
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(picture.save(&buffer, "JPEG"));
+        }
+        jpeg.chop(jpeg.size() / 4);
+        QVERIFY(deliver(writeFile(u"cut.jpg"_s, jpeg), u"cut.jpg"_s));
         Service s;
         QVERIFY(startIntake(s, {}, 0, {{u"JOURNAL_STREAM"_s, u"8:12345"_s}}));
-        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(failed(u"broken.tga"_s)); }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done(u"cut.jpg"_s)); }, 20000),
                  qPrintable(s.log));
         QVERIFY(s.signalAndWait(SIGTERM));
         const QStringList lines = s.log.split(u'\n', Qt::SkipEmptyParts);
         for (const QString& line : lines)
             QVERIFY2(QRegularExpression(u"^<[2-7]>dorvexdb intake: "_s).match(line).hasMatch(),
                      qPrintable(line));
-        QVERIFY2(lines.filter(u"<4>dorvexdb intake: Qt: QTgaHandler::"_s).size() >= 1, qPrintable(s.log));
-        QCOMPARE(lines.filter(u"<3>dorvexdb intake: broken.tga: failed: "_s).size(), 1);
+        QVERIFY2(
+            lines.filter(QRegularExpression(
+                             u"^<4>dorvexdb intake: Qt \\(qt\\.gui\\.imageio\\.jpeg\\): Corrupt JPEG data"_s))
+                    .size() >= 1,
+            qPrintable(s.log));
+        QCOMPARE(lines.filter(u"<6>dorvexdb intake: cut.jpg: stored as fax "_s).size(), 1);
         QVERIFY2(lines.constFirst().startsWith(u"<6>dorvexdb intake: taking faxes from"_s),
                  qPrintable(s.log));
     }
