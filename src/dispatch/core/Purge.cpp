@@ -1,5 +1,6 @@
 #include "Purge.h"
 
+#include "FaxTiff.h"
 #include "PageName.h"
 #include "PageRecords.h"
 #include "RotationRecorder.h"
@@ -111,10 +112,18 @@ bool Purge::purgeFax(Table& faxMain, Table& faxRT, qint64 recno, qint64 faxId)
 
             const QString faxName = fax->at(1).toString();
             const qint64 pages = fax->at(2).toLongLong();
-            // The fax's page records, walked by name: the page count only
-            // bounds them, and a missing page in between is passed over.
-            // A count of billions costs no more than the records there are.
-            for (const int n : PageRecords::numbers(m_db, faxName)) {
+            // Page 1 to the page count, a missing page passed over. A count
+            // beyond what any fax holds is not believed: the fax's page
+            // records are walked by name instead, the count only bounding
+            // them, so that billions cost no more than the records there are.
+            QList<int> numbers;
+            if (pages <= FaxTiff::kMaxPages) {
+                for (int n = 1; n <= pages; ++n)
+                    numbers.append(n);
+            } else {
+                numbers = PageRecords::numbers(m_db, faxName);
+            }
+            for (const int n : std::as_const(numbers)) {
                 if (n > pages)
                     break;
                 const QString name = pageName(faxName, n);
