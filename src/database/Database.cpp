@@ -87,7 +87,8 @@ QString Database::serverDatabaseName() const
 
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+    return QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
 void Database::open()
@@ -496,9 +497,10 @@ void Database::fail(const QSqlQuery& q, const QString& what)
 
 bool Database::tableExists(const QString& table)
 {
-    const QString sql = isPostgres()
-                            ? u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?"_s
-                            : u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s;
+    const QString sql =
+        isPostgres()
+            ? u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?"_s
+            : u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s;
     QSqlQuery& q = run(sql, {table});
     const bool found = q.next();
     q.finish();
@@ -634,14 +636,20 @@ void Database::lockedStatement(const QString& table, qint64 recno, const std::fu
     body();
 }
 
-std::optional<QVariantList> Database::lockRecord(const QString& table, qint64 recno, const QStringList& fields)
+void Database::failIfRefused()
 {
-    if (m_txDepth == 0)
-        m_engine.fail(u"%1: a record is locked only inside a transaction"_s.arg(table));
     if (m_refuseLocks > 0) {
         --m_refuseLocks;
         m_engine.fail(lockFailedMessage(), DbError::LockFailed);
     }
+}
+
+std::optional<QVariantList> Database::lockRecord(const QString& table, qint64 recno,
+                                                 const QStringList& fields)
+{
+    if (m_txDepth == 0)
+        m_engine.fail(u"%1: a record is locked only inside a transaction"_s.arg(table));
+    failIfRefused();
     QStringList columns;
     for (const QString& f : fields)
         columns << quote(f);
@@ -678,10 +686,7 @@ void Database::lockedWrite(const QString& table, qint64 recno, const std::functi
     // Inside a transaction: a refused row lock aborts the whole of it. The
     // body's own write takes the row's lock, waiting for it as a lock
     // attempt waits; a lock taken beforehand would only cost a round trip.
-    if (m_refuseLocks > 0) {
-        --m_refuseLocks;
-        m_engine.fail(lockFailedMessage(), DbError::LockFailed);
-    }
+    failIfRefused();
     ++m_writeGeneration;
     body();
 }

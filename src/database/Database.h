@@ -48,7 +48,10 @@ public:
     static constexpr int LockAttempts = 5;
     static constexpr int LockWaitMs = 200; // per attempt
     static QString databaseFileName() { return QStringLiteral("DORVEX.DB"); }
-    static QString lockFailedMessage() { return QStringLiteral("Record lock was unsuccessful, save aborted."); }
+    static QString lockFailedMessage()
+    {
+        return QStringLiteral("Record lock was unsuccessful, save aborted.");
+    }
     static QString readOnlyMessage()
     {
         return QStringLiteral("The fax database is open read-only: nothing was saved.");
@@ -172,6 +175,9 @@ private:
     void setJournal(const QString& file);
     bool tryLock(const QString& table, qint64 recno);
     bool tryRowLock(const QString& table, qint64 recno);
+    // Inside a transaction: the test seam's refusal of a lock, as the lock
+    // failure.
+    void failIfRefused();
     void runLocked(const QString& table, qint64 recno, const std::function<void()>& body, bool repeatable);
     void rollback();
     bool isBroken() const;

@@ -644,6 +644,14 @@ void Table::cancel()
     }
 }
 
+void Table::cancelEdits(std::initializer_list<Table*> tables)
+{
+    for (Table* t : tables) {
+        if (t && (t->m_state == State::Edit || t->m_state == State::Insert))
+            t->cancel();
+    }
+}
+
 void Table::markDeleted()
 {
     requireOpen();

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class Table;
@@ -125,6 +126,10 @@ public:
     // stays in its edit state. Throws the lock failure, writing nothing.
     bool post();
     void cancel();
+    // Drops the edit or append any of these tables has pending (null ones
+    // are passed over): what a transaction's rolled-back attempt left, so
+    // that no later move posts it and the next attempt starts afresh.
+    static void cancelEdits(std::initializer_list<Table*> tables);
     // Sets the deletion mark on the current record and moves to the next.
     void markDeleted();
 

@@ -98,12 +98,7 @@ void MarkDeleted::markFax(Table& copies, qint64 recno)
     // An edit a refused attempt left is dropped once the transaction is
     // rolled back (the engine reads nothing more inside an aborted one), so
     // that the next attempt starts from the records as stored.
-    const auto settle = [&] {
-        for (Table* t : {&copies, &m_list}) {
-            if (t->state() != Table::State::Browse)
-                t->cancel();
-        }
-    };
+    const auto settle = [&] { Table::cancelEdits({&copies, &m_list}); };
     try {
         db.transaction([&] {
             settle();

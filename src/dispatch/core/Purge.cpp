@@ -85,12 +85,7 @@ bool Purge::purgeFax(Table& faxMain, Table& faxRT, qint64 recno, qint64 faxId)
     // rolled back (the engine reads nothing more inside an aborted one).
     // The page table is the list window's and outlives the purge: nothing
     // refused may be posted by a later move.
-    const auto settle = [&] {
-        for (Table* t : {&faxMain, &faxRT, &m_pages}) {
-            if (t->state() != Table::State::Browse)
-                t->cancel();
-        }
-    };
+    const auto settle = [&] { Table::cancelEdits({&faxMain, &faxRT, &m_pages}); };
     bool purged = false;
     try {
         m_db.transaction([&] {
