@@ -130,7 +130,8 @@ bool Dispatch::open(qint64 faxId)
     faxRT->readFields({});
     // A copy is stored only while its fax is not purged: another
     // workstation may purge it while this slip is open or dispatching.
-    faxRT->setAppendGuard(RowGuard{faxMain->def().alias, faxMain->recNo(), u"STATUS"_s, u"D"_s, purgedText()});
+    faxRT->setAppendGuard(
+        RowGuard{faxMain->def().alias, faxMain->recNo(), u"STATUS"_s, u"D"_s, purgedText()});
     m_faxMain = std::move(faxMain);
     m_faxRT = std::move(faxRT);
     m_faxId = faxId;
@@ -267,11 +268,11 @@ Dispatch::Result Dispatch::dispatch(RoutingSlip& slip)
     try {
         for (const QString& login : std::as_const(slip.users)) {
             Copy copy = Copy::Earlier;
-            m_failedAtMail = false;
+            bool failedAtMail = false;
             try {
-                copy = serve(login, notes);
+                copy = serve(login, notes, failedAtMail);
             } catch (const DbError& e) {
-                if (m_failedAtMail)
+                if (failedAtMail)
                     throw;
                 endWork();
                 if (e.code() == DbError::GuardFailed) {
@@ -320,17 +321,15 @@ QStringList Dispatch::recipients(const RoutingSlip& slip)
 Dispatch::Posted Dispatch::postFax(const RoutingSlip& slip)
 {
     Table& fax = *m_faxMain;
-    const auto settle = [&] {
-        if (fax.state() != Table::State::Browse)
-            fax.cancel();
-    };
+    const auto settle = [&] { Table::cancelEdits({&fax}); };
     // Under the fax record's lock: a fax another workstation purged since
     // the slip opened is not brought back to life.
     bool purged = false;
     try {
         m_db.transaction([&] {
             settle();
-            const std::optional<QVariantList> now = m_db.lockRecord(fax.def().alias, fax.recNo(), {u"STATUS"_s});
+            const std::optional<QVariantList> now =
+                m_db.lockRecord(fax.def().alias, fax.recNo(), {u"STATUS"_s});
             purged = !now || now->at(0).toString().trimmed() == u"D"_s;
             if (purged)
                 return;
@@ -402,7 +401,7 @@ QString Dispatch::fullNameOf(const QString& login)
     return unknownName();
 }
 
-Dispatch::Copy Dispatch::serve(const QString& login, const QString& notes)
+Dispatch::Copy Dispatch::serve(const QString& login, const QString& notes, bool& failedAtMail)
 {
     if (holdsCopy(login))
         return Copy::Earlier;
@@ -414,29 +413,24 @@ Dispatch::Copy Dispatch::serve(const QString& login, const QString& notes)
         m_ui.processMessages();
         // One table object serves every job of the dispatch.
         if (!m_faxPR) {
-            m_failedAtMail = true;
+            failedAtMail = true;
             auto table = std::make_unique<Table>(m_db, u"FAXPR"_s, u"PrintTable"_s);
             table->open();
             m_faxPR = std::move(table);
-            m_failedAtMail = false;
+            failedAtMail = false;
         }
     }
     Table& rt = *m_faxRT;
     // Neither a copy nor a job is left for a later move to post.
-    const auto settle = [&] {
-        for (Table* t : {m_faxRT.get(), m_faxPR.get()}) {
-            if (t && t->state() != Table::State::Browse)
-                t->cancel();
-        }
-    };
+    const auto settle = [&] { Table::cancelEdits({m_faxRT.get(), m_faxPR.get()}); };
     // One reading of the clock for the date and the time.
     const QDateTime now = QDateTime::currentDateTime();
     const auto write = [&] {
         settle();
-        m_failedAtMail = false;
+        failedAtMail = false;
         appendCopy(rt, login, notes, now);
         if (address) {
-            m_failedAtMail = true;
+            failedAtMail = true;
             appendMail(*m_faxPR, *address, now);
         }
     };
@@ -453,7 +447,7 @@ Dispatch::Copy Dispatch::serve(const QString& login, const QString& notes)
         // Another workstation appended this user's copy since the look-up:
         // the database refused ours as a second one.
         if (e.code() != DbError::LockFailed && e.code() != DbError::GuardFailed && holdsCopy(login)) {
-            m_failedAtMail = false;
+            failedAtMail = false;
             m_db.engine().setErrorCode(0);
             return Copy::Earlier;
         }

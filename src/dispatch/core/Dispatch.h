@@ -168,9 +168,9 @@ private:
         Appended
     };
     // The copy of one user, with the e-mail job when the user is out of
-    // the office. Throws DbError; m_failedAtMail then tells whether the job
+    // the office. Throws DbError; failedAtMail then tells whether the job
     // was the write that failed.
-    Copy serve(const QString& login, const QString& notes);
+    Copy serve(const QString& login, const QString& notes, bool& failedAtMail);
     bool holdsCopy(const QString& login);
     QString fullNameOf(const QString& login);
     // The e-mail address of a user who is out of the office; nothing for one
@@ -195,5 +195,4 @@ private:
     qint64 m_faxId = 0;
     int m_new = 0;
     int m_earlier = 0;
-    bool m_failedAtMail = false;
 };
