@@ -51,6 +51,11 @@ public:
     // Whether the window starts at the fax's first copy.
     bool atTop() const { return m_atTop; }
     void scrollToTop() { readFrom(0); }
+    void scrollToEnd()
+    {
+        while (scrollBy(m_capacity)) {
+        }
+    }
 
     QString statusAt(int row) const;
     // The dispatcher's notes of the copy in this row, read when asked.

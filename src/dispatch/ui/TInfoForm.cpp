@@ -274,15 +274,13 @@ void TInfoForm::barAction(int action)
         copies.scrollToTop();
         break;
     case QAbstractSlider::SliderToMaximum:
-        while (copies.scrollBy(copies.capacity())) {
-        }
+        copies.scrollToEnd();
         break;
     case QAbstractSlider::SliderMove:
         if (m_bar->sliderPosition() == 0)
             copies.scrollToTop();
         else if (m_bar->sliderPosition() == 2)
-            while (copies.scrollBy(copies.capacity())) {
-            }
+            copies.scrollToEnd();
         break;
     default:
         break;
