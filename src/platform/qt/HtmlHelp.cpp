@@ -40,12 +40,8 @@ HtmlHelp::HtmlHelp(QWidget* parent) : m_parent(parent)
     HelpPages::load();
     m_homing = new Homing([this](QObject* dialog) {
         dialog->removeEventFilter(m_homing);
-        if (!m_window || m_window->parentWidget() != dialog)
-            return;
-        const bool shown = m_window->isVisible();
-        m_window->setParent(m_parent, Qt::Window);
-        if (shown)
-            m_window->show();
+        if (m_window && m_window->parentWidget() == dialog)
+            standOver(m_parent);
     });
 }
 
@@ -100,12 +96,18 @@ void HtmlHelp::keepOverModalWindow()
     QWidget* host = modal ? modal : m_parent.data();
     if (m_window->parentWidget() == host)
         return;
+    standOver(host);
+    if (modal)
+        modal->installEventFilter(m_homing);
+}
+
+void HtmlHelp::standOver(QWidget* host)
+{
+    // A new parent hides a window: one that was open stays open.
     const bool shown = m_window->isVisible();
     m_window->setParent(host, Qt::Window);
     if (shown)
         m_window->show();
-    if (modal)
-        modal->installEventFilter(m_homing);
 }
 
 void HtmlHelp::createWindow()

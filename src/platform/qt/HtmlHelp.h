@@ -42,6 +42,8 @@ private:
     void show(const QUrl& page);
     void createWindow();
     void keepOverModalWindow();
+    // Makes the window host's own, a separate window above it.
+    void standOver(QWidget* host);
 
     QPointer<QWidget> m_parent;
     QPointer<QWidget> m_window;
