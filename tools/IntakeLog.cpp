@@ -6,7 +6,10 @@
 
 using namespace Qt::StringLiterals;
 
-IntakeLog::IntakeLog(QTextStream& out, bool journald) : m_out(out), m_journald(journald) {}
+IntakeLog::IntakeLog(QTextStream& out, bool journald, QString name)
+    : m_out(out), m_journald(journald), m_name(std::move(name))
+{
+}
 
 bool IntakeLog::underJournald()
 {
@@ -35,7 +38,7 @@ void IntakeLog::line(Level level, const QString& text)
     const QMutexLocker locker(&m_mutex);
     if (m_journald)
         m_out << priorityPrefix(level);
-    m_out << "dorvexdb intake: " << DbError::oneLine(text) << "\n";
+    m_out << m_name << ": " << DbError::oneLine(text) << "\n";
     m_out.flush();
 }
 

@@ -4,6 +4,7 @@
 #include "AutoRoute.h"
 #include "Intake.h"
 #include "SampleDatabase.h"
+#include "WebCommand.h"
 #include "Scrambler.h"
 
 #include <QCommandLineParser>
@@ -47,6 +48,9 @@ Commands:
   dump DATA_PATH TABLE [--tag TAG]    list a table as tab-separated text
   config DATA_PATH --master-password  set the master password from a line on
                                       standard input; an empty line clears it
+  web DATA_PATH --listen ADDRESS:PORT [--certificate FILE --key FILE]
+                                      the recipients' web inbox, until
+                                      SIGTERM or SIGINT
 
 Run "dorvexdb COMMAND --help" for the options of a command.
 )";
@@ -314,10 +318,11 @@ int run(const QString& command, const QStringList& rawArgs)
 
 int main(int argc, char** argv)
 {
-    // Only the sample draws (its pages, into images): it needs fonts but no
-    // display. Every other command runs without a GUI.
+    // Only the sample and the web inbox draw (pages and annotations, into
+    // images): they need fonts but no display. Every other command runs
+    // without a GUI.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && qstrcmp(argv[1], "sample") == 0) {
+    if (argc > 1 && (qstrcmp(argv[1], "sample") == 0 || qstrcmp(argv[1], "web") == 0)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
@@ -330,6 +335,8 @@ int main(int argc, char** argv)
         return args.isEmpty() ? 2 : 0;
     }
     const QString command = args.takeFirst();
+    if (command == u"web"_s)
+        return WebCommand::run(args);
     try {
         return run(command, args);
     } catch (const UsageError& e) {

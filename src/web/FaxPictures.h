@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class Database;
+
+// A fax's pages for the browser, drawn by the print program's renderer from
+// the page records: turned by the recorded rotation, a normal-resolution
+// page in proportion, the annotations drawn. A page is a PNG at the size the
+// viewer shows it at 100% (black and white pages stay 1-bit, so they are
+// small); the browser scales it. The PDF is the print program's, one page a
+// sheet.
+class FaxPictures
+{
+public:
+    struct Result
+    {
+        QByteArray data; // empty on failure
+        QString error;
+    };
+
+    explicit FaxPictures(Database& db);
+
+    Result pagePng(const QString& faxName, int page);
+    // Every page 1 to the fax's page count, as the print program prints it.
+    Result pdf(const QString& faxName, int dpi = 200);
+    // The page numbers the fax's records hold.
+    QList<int> pages(const QString& faxName);
+
+private:
+    Database& m_db;
+};
