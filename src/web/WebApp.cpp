@@ -122,8 +122,14 @@ std::optional<WebApp::Signed> WebApp::session(const WebRequest& request)
     return Signed{login, fresh, fresh};
 }
 
-void WebApp::handle(const WebRequest& request, const Reply& reply)
+void WebApp::handle(const WebRequest& request, const Reply& sendOn)
 {
+    // Every answer carries the common headers; a cacheable one has set them.
+    const Reply reply = [sendOn](WebResponse r) {
+        if (r.header("Cache-Control").isEmpty())
+            r.headers += commonHeaders(false);
+        sendOn(std::move(r));
+    };
     const auto finish = [this](WebResponse r, const QByteArray& newCookie) {
         if (!newCookie.isEmpty())
             r.headers.append({"Set-Cookie", cookie(sessionCookie(), newCookie)});

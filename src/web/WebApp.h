@@ -48,7 +48,7 @@ public:
     bool proxyMode() const { return !m_options.proxyUserHeader.isEmpty(); }
     // Answers the request now or, for a password check, later; the reply is
     // called exactly once.
-    void handle(const WebRequest& request, const Reply& reply);
+    void handle(const WebRequest& request, const Reply& sendOn);
 
     // The common headers of every answer: caching, content sniffing, framing,
     // referrers and where scripts, styles and pictures may come from.

@@ -211,15 +211,8 @@ void WebServer::write(QTcpSocket* socket, const WebResponse& response)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    bool cacheSet = false;
-    for (const auto& [key, value] : response.headers) {
+    for (const auto& [key, value] : response.headers)
         out += key + ": " + value + "\r\n";
-        cacheSet |= key.compare("Cache-Control", Qt::CaseInsensitive) == 0;
-    }
-    if (!cacheSet) {
-        for (const auto& [key, value] : WebApp::commonHeaders(false))
-            out += key + ": " + value + "\r\n";
-    }
     out += "\r\n";
     out += response.body;
     socket->write(out);
@@ -233,7 +226,7 @@ void WebServer::startStream(QTcpSocket* socket, const WebResponse& response)
     // No length: the stream ends when the connection closes.
     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n"
                       "X-Accel-Buffering: no\r\n";
-    for (const auto& [key, value] : WebApp::commonHeaders(false))
+    for (const auto& [key, value] : response.headers)
         head += key + ": " + value + "\r\n";
     head += "\r\nretry: 2000\n\n";
     socket->write(head);
