@@ -271,6 +271,7 @@ QByteArray script()
       fetch('/fax/' + fax + '/viewed', { method: 'POST', credentials: 'same-origin', headers: { 'X-CSRF-Token': csrf } });
     });
     img.addEventListener('error', () => {
+      img.hidden = true;
       fetch(img.src, { credentials: 'same-origin' }).then((r) => {
         if (r.status === 401) say('You have been signed out. Sign in again to read this fax.');
         else if (r.status === 404) say('This fax is no longer available: it was deleted or purged.');

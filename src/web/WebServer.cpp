@@ -83,6 +83,11 @@ WebServer::WebServer(WebApp& app, InboxStore& store, WebSessions& sessions, WebL
     m_heartbeat.setInterval(HeartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, &WebServer::heartbeat);
     m_heartbeat.start();
+    for (auto [timer, ms] : {std::pair{&m_recheck, RecheckMs}, {&m_settle, SettleMs}}) {
+        timer->setSingleShot(true);
+        timer->setInterval(ms);
+        connect(timer, &QTimer::timeout, this, &WebServer::checkStreams);
+    }
 }
 
 WebServer::~WebServer() = default;
@@ -245,6 +250,13 @@ void WebServer::startStream(QTcpSocket* socket, const WebResponse& response)
 
 void WebServer::databaseChanged()
 {
+    checkStreams();
+    m_recheck.start();
+    m_settle.start();
+}
+
+void WebServer::checkStreams()
+{
     QHash<QString, QString> signatures;
     for (Stream& s : m_streams) {
         if (!s.socket || s.socket->state() != QAbstractSocket::ConnectedState)
@@ -279,4 +291,5 @@ void WebServer::heartbeat()
         s.socket->write(": still here\n\n");
     }
     sweep();
+    checkStreams();
 }

@@ -24,7 +24,10 @@ class WebSessions;
 //
 // Event streams: when the database watch says the database changed, each
 // stream whose recipient's inbox changed (its signature) gets an "inbox"
-// event; a stream whose session ended gets "signedout" and is closed.
+// event; a stream whose session ended gets "signedout" and is closed. The
+// notice comes with the fax record's commit, and a dispatch stores the
+// copies after it, one by one: the streams are looked at again
+// RecheckMs and SettleMs later, and with every heartbeat.
 class WebServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ public:
     static constexpr int MaxConnections = 1024;
     static constexpr int MaxPerAddress = 64;
     static constexpr int HeartbeatMs = 25000;
+    static constexpr int RecheckMs = 250;
+    static constexpr int SettleMs = 1000;
 
     WebServer(WebApp& app, InboxStore& store, WebSessions& sessions, WebLog log, QObject* parent = nullptr);
     ~WebServer() override;
@@ -74,6 +79,7 @@ private:
     void write(QTcpSocket* socket, const WebResponse& response);
     void startStream(QTcpSocket* socket, const WebResponse& response);
     void sweep();
+    void checkStreams();
     void heartbeat();
     static qint64 now();
 
@@ -86,4 +92,6 @@ private:
     QList<Stream> m_streams;
     QTimer m_sweep;
     QTimer m_heartbeat;
+    QTimer m_recheck;
+    QTimer m_settle;
 };

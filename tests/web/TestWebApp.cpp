@@ -4,6 +4,7 @@
 #include "SignInLimiter.h"
 #include "WebApp.h"
 #include "WebSessions.h"
+#include "SystemUser.h"
 #include "WebSite.h"
 
 #include <QImage>
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<WebSessions> m_sessions;
     std::unique_ptr<SignInLimiter> m_limiter;
     FixedPassword m_auth;
+    std::unique_ptr<SystemUser> m_user;
     std::unique_ptr<WebApp> m_app;
     QStringList m_log;
     qint64 m_annFax = 0;    // two pages, to ANN and BOB
@@ -72,11 +74,16 @@ private:
         if (!csrfHeader.isEmpty())
             r.headers.insert("x-csrf-token", csrfHeader);
         r.body = body;
-        std::optional<WebResponse> answer;
-        m_app->handle(r, [&](WebResponse response) { answer = std::move(response); });
-        if (!answer)
-            qFatal("no answer");
-        return *answer;
+        // A password check answers later; the test waits for it.
+        auto answer = std::make_shared<std::optional<WebResponse>>();
+        m_app->handle(r, [answer](WebResponse response) { *answer = std::move(response); });
+        QElapsedTimer waited;
+        waited.start();
+        while (!*answer && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!*answer)
+            qFatal("no answer to %s %s", method.constData(), qPrintable(path));
+        return **answer;
     }
 
     // Signs in through the form; the session cookie, or empty.
@@ -103,10 +110,15 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase() { m_user = std::make_unique<SystemUser>(); }
+    void cleanupTestCase() { m_user.reset(); }
+
     void init()
     {
         DORVEX_REQUIRE_ENGINE();
         m_site = std::make_unique<WebSite>();
+        if (m_user->available())
+            m_site->tool().addUser(m_user->login(), u"Test Account"_s);
         m_annFax = m_site->addFax(2);
         m_site->dispatch(m_annFax, {u"ANN"_s, u"BOB"_s});
         m_bobFax = m_site->addFax(1);
@@ -363,6 +375,64 @@ private Q_SLOTS:
         QVERIFY(!signIn(u"BOB"_s, u"right"_s).isEmpty());
         m_clock.ms += 15 * 60 * 1000;
         QVERIFY(!signIn(u"ANN"_s, u"right"_s).isEmpty());
+    }
+
+    // The password of the account on this host, through PAM's own stack.
+    void pamChecksTheHostsPassword_data()
+    {
+        QTest::addColumn<int>("account"); // 0 the test's, 1 upper case, 2 none such
+        QTest::addColumn<int>("password"); // 0 right, 1 wrong, 2 empty, 3 right with a blank after
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("right password") << 0 << 0 << false << true;
+        QTest::newRow("wrong password") << 0 << 1 << false << false;
+        QTest::newRow("empty password") << 0 << 2 << false << false;
+        QTest::newRow("a blank more") << 0 << 3 << false << false;
+        QTest::newRow("the name in upper case is another account") << 1 << 0 << false << false;
+        QTest::newRow("no such account") << 2 << 0 << false << false;
+        QTest::newRow("locked account") << 0 << 0 << true << false;
+    }
+    void pamChecksTheHostsPassword()
+    {
+        QFETCH(int, account);
+        QFETCH(int, password);
+        QFETCH(bool, locked);
+        QFETCH(bool, taken);
+        if (!m_user->available())
+            QSKIP(qPrintable(m_user->why()));
+        const QString name = account == 0 ? m_user->name() : account == 1 ? m_user->login() : u"nosuchdxweb"_s;
+        const QString secret = password == 0   ? m_user->password()
+                               : password == 1 ? m_user->password() + u"x"_s
+                               : password == 2 ? QString()
+                                               : m_user->password() + u" "_s;
+        m_user->setLocked(locked);
+        PamAuthenticator pam;
+        const bool result = pam.checkNow(name, secret, u"127.0.0.1"_s);
+        m_user->setLocked(false);
+        QCOMPARE(result, taken);
+    }
+
+    void pamSignInLocksOutAfterTooManyTries()
+    {
+        if (!m_user->available())
+            QSKIP(qPrintable(m_user->why()));
+        PamAuthenticator pam;
+        m_app = std::make_unique<WebApp>(*m_store, *m_pictures, *m_sessions, *m_limiter, pam, m_clock,
+                                         WebApp::Options{}, [this](WebLogLevel, const QString& t) { m_log << t; },
+                                         this);
+        WebResponse r;
+        QVERIFY(!signIn(m_user->name(), m_user->password(), &r).isEmpty());
+        QCOMPARE(r.status, 303);
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(signIn(m_user->name(), u"wrong"_s, &r).isEmpty());
+            QCOMPARE(r.status, 401);
+        }
+        QVERIFY(signIn(m_user->name(), m_user->password(), &r).isEmpty());
+        QCOMPARE(r.status, 429);
+        QVERIFY(m_log.contains(u"sign-in of %1 from 127.0.0.1 refused: too many attempts"_s.arg(m_user->login())));
+        // No password is ever logged.
+        for (const QString& line : std::as_const(m_log))
+            QVERIFY(!line.contains(m_user->password()));
     }
 
     void anAccountOutsideTheUserListIsRefused()
