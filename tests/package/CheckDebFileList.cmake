@@ -43,10 +43,11 @@ check("debian/changelog's latest entry is version \"${latest}\", the package ${v
 
 depends_names("${fields}" names)
 # Debian 12's packages of the libraries the programs link; of the SQL
-# drivers and the image readers (TGA) Qt loads by name; and of the programs
-# the postinst runs.
+# drivers and the image readers (TGA) Qt loads by name; of the PAM stack
+# the web inbox's service includes; and of the programs the postinst runs.
 foreach(package libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql
                 libqt6multimedia6 libqt6printsupport6 libqt6svg6 libtiff6 libc6 libstdc++6
+                libqt6httpserver6 libqt6network6 libpam0g libpam-runtime
                 qt6-image-formats-plugins
                 "systemd | systemd-standalone-sysusers | systemd-sysusers"
                 "systemd | systemd-standalone-tmpfiles | systemd-tmpfiles")

@@ -71,4 +71,7 @@ check("the desktop entry's icon \"${CMAKE_MATCH_1}\" is not installed"
 file(READ ${prefix}/lib/systemd/system/dorvexdb-intake@.service unit)
 string(FIND "${unit}" "ExecStart=/usr/bin/dorvexdb intake" at)
 check("the intake unit does not start /usr/bin/dorvexdb intake" at GREATER -1)
+file(READ ${prefix}/lib/systemd/system/dorvexdb-web@.service unit)
+string(FIND "${unit}" "ExecStart=/usr/bin/dorvexdb web" at)
+check("the web unit does not start /usr/bin/dorvexdb web" at GREATER -1)
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -1,0 +1,27 @@
+# The web inbox's unit: systemd rates its confinement below 4.0, and it
+# starts the service again after a failure but not after a refusal (78) or
+# a wrong command line (2). Skipped (77) without systemd-analyze.
+file(READ ${UNIT} unit)
+string(REGEX MATCH "\nRestart=([^\n]*)" m "${unit}")
+if(NOT CMAKE_MATCH_1 STREQUAL "on-failure")
+    message(FATAL_ERROR "Restart=${CMAKE_MATCH_1}, not on-failure")
+endif()
+string(REGEX MATCH "\nRestartPreventExitStatus=([^\n]*)" m "${unit}")
+separate_arguments(prevented UNIX_COMMAND "${CMAKE_MATCH_1}")
+foreach(status 2 78)
+    if(NOT status IN_LIST prevented)
+        message(FATAL_ERROR "exit status ${status} is restarted: ${prevented}")
+    endif()
+endforeach()
+find_program(ANALYZE systemd-analyze)
+if(NOT ANALYZE)
+    message(STATUS "systemd-analyze not installed: the confinement is not rated")
+    cmake_language(EXIT 77)
+endif()
+execute_process(COMMAND ${ANALYZE} security --offline=yes --threshold=39 ${UNIT}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX MATCH "Overall exposure level[^\n]*" level "${out}")
+message(STATUS "${level}")
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "systemd-analyze rates the unit 4.0 or more (exit ${rc}): ${level}${err}")
+endif()
