@@ -1,3 +1,4 @@
+cmake_policy(VERSION 3.25)
 # The web inbox's unit: systemd rates its confinement below 4.0, and it
 # starts the service again after a failure but not after a refusal (78) or
 # a wrong command line (2). Skipped (77) without systemd-analyze.
