@@ -74,10 +74,12 @@ QByteArray reason(int status)
 
 } // namespace
 
-WebServer::WebServer(WebApp& app, InboxStore& store, WebSessions& sessions, WebLog log, QObject* parent)
-    : QAbstractHttpServer(parent), m_app(app), m_store(store), m_sessions(sessions), m_log(std::move(log))
+WebServer::WebServer(WebApp& app, InboxStore& store, WebSessions& sessions, WebLog log, Limits limits,
+                     QObject* parent)
+    : QAbstractHttpServer(parent), m_app(app), m_store(store), m_sessions(sessions), m_log(std::move(log)),
+      m_limits(limits)
 {
-    m_sweep.setInterval(1000);
+    m_sweep.setInterval(qBound(50, qMin(m_limits.requestMs, m_limits.idleMs) / 4, 1000));
     connect(&m_sweep, &QTimer::timeout, this, &WebServer::sweep);
     m_sweep.start();
     m_heartbeat.setInterval(HeartbeatMs);
@@ -105,7 +107,7 @@ quint16 WebServer::listenOn(const QHostAddress& address, quint16 port, const QSs
     auto* server = new BudgetServer(
         tls, [this](QTcpSocket* socket) {
             const QString from = socket->peerAddress().toString();
-            if (m_connections.size() >= MaxConnections || m_perAddress.value(from) >= MaxPerAddress)
+            if (m_connections.size() >= m_limits.maxConnections || m_perAddress.value(from) >= m_limits.maxPerAddress)
                 return false;
             accepted(socket);
             return true;
@@ -124,15 +126,17 @@ void WebServer::accepted(QTcpSocket* socket)
 {
     Connection c;
     c.socket = socket;
-    c.deadline = now() + RequestMs;
+    c.deadline = now() + m_limits.requestMs;
     c.address = socket->peerAddress().toString();
     m_connections.insert(socket, c);
     ++m_perAddress[c.address];
     // Before Qt's server reads: a request that begins starts its clock.
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         auto it = m_connections.find(socket);
-        if (it != m_connections.end() && !it->streaming && it->deadline > now() + RequestMs)
-            it->deadline = now() + RequestMs;
+        if (it != m_connections.end() && it->idle) {
+            it->idle = false;
+            it->deadline = now() + m_limits.requestMs;
+        }
     });
     connect(socket, &QObject::destroyed, this, [this, socket] {
         const auto it = m_connections.find(socket);
@@ -161,8 +165,10 @@ void WebServer::sweep()
 bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     auto it = m_connections.find(socket);
-    if (it != m_connections.end())
-        it->deadline = now() + IdleMs;
+    if (it != m_connections.end()) {
+        it->idle = true;
+        it->deadline = now() + m_limits.idleMs;
+    }
     WebRequest r;
     switch (request.method()) {
     case QHttpServerRequest::Method::Get: r.method = "GET"; break;

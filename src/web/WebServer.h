@@ -13,6 +13,15 @@ class QTcpSocket;
 class WebApp;
 class WebSessions;
 
+// What one connection, one address and the server may hold (WebServer).
+struct WebServerLimits
+{
+    int requestMs = 10000; // to send a request whole
+    int idleMs = 60000;    // between requests of a kept-alive connection
+    int maxConnections = 1024;
+    int maxPerAddress = 64;
+};
+
 // The HTTP side of the inbox, on Qt's HTTP server: hands each request to the
 // WebApp and writes its answer with the common headers, and keeps the event
 // streams of open inboxes. Qt's server reads requests without limits of its
@@ -20,7 +29,7 @@ class WebSessions;
 // whole within RequestMs and hold at most MaxRequestBytes (the socket's
 // buffer is no larger, so a longer one stalls and is cut at the deadline), a
 // kept-alive connection may idle IdleMs, one address may hold
-// MaxPerAddress connections and the server MaxConnections.
+// MaxPerAddress connections and the server MaxConnections (Limits).
 //
 // Event streams: when the database watch says the database changed, each
 // stream whose recipient's inbox changed (its signature) gets an "inbox"
@@ -34,15 +43,13 @@ class WebServer : public QAbstractHttpServer
 
 public:
     static constexpr int MaxRequestBytes = 16 * 1024;
-    static constexpr int RequestMs = 10000;
-    static constexpr int IdleMs = 60000;
-    static constexpr int MaxConnections = 1024;
-    static constexpr int MaxPerAddress = 64;
+    using Limits = WebServerLimits;
     static constexpr int HeartbeatMs = 25000;
     static constexpr int RecheckMs = 250;
     static constexpr int SettleMs = 1000;
 
-    WebServer(WebApp& app, InboxStore& store, WebSessions& sessions, WebLog log, QObject* parent = nullptr);
+    WebServer(WebApp& app, InboxStore& store, WebSessions& sessions, WebLog log, Limits limits = Limits{},
+              QObject* parent = nullptr);
     ~WebServer() override;
 
     // Listens; with a configuration holding a certificate, over TLS. The
@@ -65,6 +72,7 @@ private:
         QPointer<QTcpSocket> socket;
         qint64 deadline = 0; // steady ms
         bool streaming = false;
+        bool idle = false; // between requests
         QString address;
     };
     struct Stream
@@ -87,6 +95,7 @@ private:
     InboxStore& m_store;
     WebSessions& m_sessions;
     WebLog m_log;
+    Limits m_limits;
     QHash<QTcpSocket*, Connection> m_connections;
     QHash<QString, int> m_perAddress;
     QList<Stream> m_streams;
