@@ -237,6 +237,11 @@ void printFieldSeeds()
     put("fuzz_print_fields", "option-like",
         fields({"-platform", "offscreen", "1", "True", "-reverse", "0", "True", "0", "--help"}));
     put("fuzz_print_fields", "eight", fields({"FAX1", "/d", "1", "True", "p", "1", "True", "1"}));
+
+    // The web inbox's readers: the first byte chooses cookie (0), form (1) or id (2).
+    put("fuzz_web_request", "cookies", QByteArray(1, '\0') + "a=1; dxsid=\"abcdefghijklmnopqrstuvwxyz0123456789-_ABCDE\"; b");
+    put("fuzz_web_request", "form", QByteArray(1, '\1') + "token=x%2By&login=J%C3%BCrgen&password=a+b&&=&x");
+    put("fuzz_web_request", "id", QByteArray(1, '\2') + "0000012345");
 }
 
 } // namespace

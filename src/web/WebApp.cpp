@@ -7,6 +7,7 @@
 #include "SignInLimiter.h"
 #include "WebClock.h"
 #include "WebPages.h"
+#include "WebParse.h"
 #include "WebSessions.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "WebMessage.h"
+#include "WebParse.h"
 
 namespace WebParse {
 

@@ -3,6 +3,7 @@
 #include "InboxStore.h"
 #include "SignInLimiter.h"
 #include "WebApp.h"
+#include "WebParse.h"
 #include "WebSessions.h"
 #include "SystemUser.h"
 #include "WebSite.h"

@@ -2,6 +2,7 @@
 #include "WebClock.h"
 #include "WebMessage.h"
 #include "WebPages.h"
+#include "WebParse.h"
 #include "WebSessions.h"
 
 #include <QtTest>
