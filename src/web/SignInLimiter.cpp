@@ -59,9 +59,15 @@ void SignInLimiter::attempt(const QString& login, const QString& address)
     record(addressKey(address), m_limits.perAddress);
 }
 
-void SignInLimiter::succeeded(const QString& login)
+void SignInLimiter::succeeded(const QString& login, const QString& address)
 {
     m_attempts.remove(loginKey(login));
+    const auto it = m_attempts.find(addressKey(address));
+    if (it != m_attempts.end() && !it->isEmpty()) {
+        it->removeLast();
+        if (it->isEmpty())
+            m_attempts.erase(it);
+    }
 }
 
 void SignInLimiter::trim()

@@ -7,8 +7,10 @@
 class WebClock;
 
 // Sign-in attempts, limited per login and per client address: an attempt
-// counts as it starts (so that many sent at once count too), a successful
-// one clears its login's count. A login or address with Limit attempts in
+// counts as it starts (so that many sent at once count too); a successful
+// one clears its login's count and is taken off its address's, so that the
+// many recipients behind one proxy or gateway are not locked out by
+// signing in. A login or address with Limit attempts in
 // the last WindowMs is refused until the oldest of them is WindowMs old,
 // without asking the password. The table is bounded: past MaxKeys entries
 // the stalest are forgotten.
@@ -29,7 +31,7 @@ public:
     // How long the login or the address must wait, in ms; 0 when it may try.
     qint64 waitMs(const QString& login, const QString& address);
     void attempt(const QString& login, const QString& address);
-    void succeeded(const QString& login);
+    void succeeded(const QString& login, const QString& address);
 
 private:
     qint64 waitOf(const QString& key, int limit);

@@ -279,7 +279,7 @@ void WebApp::signIn(const WebRequest& request, const Reply& reply)
             reply(unreachable());
             return;
         }
-        m_limiter.succeeded(login);
+        m_limiter.succeeded(login, address);
         if (m_log)
             m_log(WebLogLevel::Info, u"%1 signed in from %2"_s.arg(login, address));
         WebResponse r = redirect("/inbox");

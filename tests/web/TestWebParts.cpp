@@ -145,12 +145,29 @@ private Q_SLOTS:
         SignInLimiter limiter(clock);
         for (int i = 0; i < 4; ++i)
             limiter.attempt(u"ANN"_s, u"10.0.0.1"_s);
-        limiter.succeeded(u"ANN"_s);
+        limiter.succeeded(u"ANN"_s, u"10.0.0.1"_s);
         for (int i = 0; i < 4; ++i)
             limiter.attempt(u"ANN"_s, u"10.0.0.1"_s);
         QCOMPARE(limiter.waitMs(u"ANN"_s, u"10.0.0.2"_s), 0);
         limiter.attempt(u"ANN"_s, u"10.0.0.1"_s);
         QVERIFY(limiter.waitMs(u"ANN"_s, u"10.0.0.2"_s) > 0);
+    }
+
+    // Many recipients behind one proxy sign in without locking it out.
+    void successesDoNotCountAgainstTheAddress()
+    {
+        ManualClock clock;
+        SignInLimiter limiter(clock);
+        for (int i = 0; i < 100; ++i) {
+            const QString login = u"USER%1"_s.arg(i);
+            QCOMPARE(limiter.waitMs(login, u"10.0.0.1"_s), 0);
+            limiter.attempt(login, u"10.0.0.1"_s);
+            limiter.succeeded(login, u"10.0.0.1"_s);
+        }
+        // Failures still count there.
+        for (int i = 0; i < 20; ++i)
+            limiter.attempt(u"U%1"_s.arg(i), u"10.0.0.1"_s);
+        QVERIFY(limiter.waitMs(u"ANN"_s, u"10.0.0.1"_s) > 0);
     }
 
     void limiterTableStaysBounded()
