@@ -58,7 +58,13 @@ PrintJob::Exit PrintJob::find(QString* error)
     }
     const qint64 count = faxes.field(u"PAGES"_s).asInteger();
     faxes.close();
+    return findPages(count, error);
+}
 
+PrintJob::Exit PrintJob::findPages(qint64 count, QString* error)
+{
+    m_faxName = storedName(m_request.faxName);
+    m_pages.clear();
     if (m_request.onePage) {
         Table pages(m_db, u"FAXIMG"_s, u"PrintTable"_s);
         pages.open();

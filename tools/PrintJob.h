@@ -49,6 +49,10 @@ public:
     // Finds the fax and checks that every page to print has its record,
     // before anything is printed. On failure *error says what is missing.
     Exit find(QString* error);
+    // find() for a fax the caller has found by its record already (the web
+    // inbox, through the recipient's copy): no search of the fax table by
+    // name, the same checks of the page records; count is the fax's PAGES.
+    Exit findPages(qint64 count, QString* error);
     // The page numbers find() settled on.
     const QList<int>& pages() const { return m_pages; }
     // Reads and decodes one of those pages.
