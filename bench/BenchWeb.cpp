@@ -85,6 +85,7 @@ public:
         m_socket.connectToHost(QHostAddress::LocalHost, port);
     }
     void stop() { m_stopped = true; }
+    int answered() const { return m_answered; }
 
 private:
     void send()
@@ -110,6 +111,7 @@ private:
         if (!m_buffer.startsWith("HTTP/1.1 200"))
             ++*m_errors;
         m_latencies->append(m_timer.nsecsElapsed() / 1000);
+        ++m_answered;
         send();
     }
 
@@ -120,6 +122,7 @@ private:
     QList<qint64>* m_latencies;
     int* m_errors;
     bool m_stopped = false;
+    int m_answered = 0;
 };
 
 struct Figures
@@ -129,6 +132,7 @@ struct Figures
     double p95 = 0;
     double p99 = 0;
     int errors = 0;
+    int idle = 0; // clients that got no answer at all
 };
 
 Figures load(quint16 port, const QList<QByteArray>& requests, int seconds)
@@ -144,9 +148,12 @@ Figures load(quint16 port, const QList<QByteArray>& requests, int seconds)
     t.start();
     loop.exec();
     const double elapsed = t.elapsed() / 1000.0;
-    for (auto& c : clients)
-        c->stop();
     Figures f;
+    for (auto& c : clients) {
+        c->stop();
+        if (c->answered() == 0)
+            ++f.idle;
+    }
     f.errors = errors;
     if (latencies.isEmpty())
         return f;
@@ -262,7 +269,7 @@ int main(int argc, char** argv)
         {
             QFile f(staticFile);
             f.open(QIODevice::WriteOnly);
-            f.write(pictures.pagePng(AdminTool::faxNameFor(realFax.first()), 1).data);
+            f.write(pictures.pagePng(AdminTool::faxNameFor(realFax.first()), 2, 1).data);
         }
         SystemWebClock clock;
         WebSessions sessions(clock, 3600 * 1000);
@@ -299,8 +306,16 @@ int main(int argc, char** argv)
                     head);
         file.append("GET /page.png " + head);
     }
+    // Between the figures the server sees the last one's connections go.
+    const auto settle = [] {
+        QEventLoop wait;
+        QTimer::singleShot(500, &wait, &QEventLoop::quit);
+        wait.exec();
+    };
     const Figures a = load(port, inbox, seconds);
+    settle();
     const Figures b = load(port, page, seconds);
+    settle();
     const Figures c = load(staticPort, file, seconds);
     QMetaObject::invokeMethod(serverLoop, &QEventLoop::quit, Qt::QueuedConnection);
     server->wait();
@@ -315,7 +330,7 @@ int main(int argc, char** argv)
         out << label.leftJustified(44) << QString::number(f.perSecond, 'f', 0).rightJustified(9)
             << QString::number(f.p50, 'f', 1).rightJustified(9) << QString::number(f.p95, 'f', 1).rightJustified(9)
             << QString::number(f.p99, 'f', 1).rightJustified(9) << QString::number(f.errors).rightJustified(8)
-            << "\n";
+            << (f.idle ? u"  (%1 clients never answered)"_s.arg(f.idle) : QString()) << "\n";
     };
     row(u"inbox (newest 50 of ~40,000 copies)"_s, a);
     row(u"page image (rendered from the page record)"_s, b);

@@ -226,7 +226,9 @@ int run(const QStringList& rawArgs)
                      text);
         };
         WebApp app(store, pictures, sessions, limiter, authenticator, clock, options, webLog, &context);
-        WebServer httpServer(app, store, sessions, webLog);
+        WebServer::Limits limits;
+        limits.unlimited = options.trustedProxy;
+        WebServer httpServer(app, store, sessions, webLog, limits);
         const quint16 taken = httpServer.listenOn(address, port, tls ? &*tls : nullptr, &why);
         if (taken == 0)
             throw Refused{u"cannot listen on %1: %2"_s.arg(parser.value(listen), why), kExitRefused};

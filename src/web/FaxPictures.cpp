@@ -18,7 +18,7 @@ QList<int> FaxPictures::pages(const QString& faxName)
     return PageRecords::numbers(m_db, faxName);
 }
 
-FaxPictures::Result FaxPictures::pagePng(const QString& faxName, int page)
+FaxPictures::Result FaxPictures::pagePng(const QString& faxName, qint64 pageCount, int page)
 {
     PrintRequest request;
     request.faxName = faxName;
@@ -27,7 +27,7 @@ FaxPictures::Result FaxPictures::pagePng(const QString& faxName, int page)
     request.annotations = true;
     PrintJob job(m_db, request);
     Result result;
-    if (job.find(&result.error) != PrintJob::Done)
+    if (job.findPages(pageCount, &result.error) != PrintJob::Done)
         return result;
     PrintPage loaded;
     if (job.loadPage(page, &loaded, &result.error) != PrintJob::Done)
@@ -49,14 +49,14 @@ FaxPictures::Result FaxPictures::pagePng(const QString& faxName, int page)
     return result;
 }
 
-FaxPictures::Result FaxPictures::pdf(const QString& faxName, int dpi)
+FaxPictures::Result FaxPictures::pdf(const QString& faxName, qint64 pageCount, int dpi)
 {
     PrintRequest request;
     request.faxName = faxName;
     request.annotations = true;
     PrintJob job(m_db, request);
     Result result;
-    if (job.find(&result.error) != PrintJob::Done)
+    if (job.findPages(pageCount, &result.error) != PrintJob::Done)
         return result;
     QBuffer buffer(&result.data);
     buffer.open(QIODevice::WriteOnly);

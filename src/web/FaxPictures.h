@@ -23,9 +23,11 @@ public:
 
     explicit FaxPictures(Database& db);
 
-    Result pagePng(const QString& faxName, int page);
+    // The fax is the caller's, found by its record: its name and page count
+    // (PAGES) come from there, and its table is not searched again.
+    Result pagePng(const QString& faxName, qint64 pageCount, int page);
     // Every page 1 to the fax's page count, as the print program prints it.
-    Result pdf(const QString& faxName, int dpi = 200);
+    Result pdf(const QString& faxName, qint64 pageCount, int dpi = 200);
     // The page numbers the fax's records hold.
     QList<int> pages(const QString& faxName);
 

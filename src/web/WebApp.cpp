@@ -344,7 +344,7 @@ WebResponse WebApp::pageImage(const Signed& s, qint64 faxId, QStringView page)
     const std::optional<InboxCopy> copy = number ? m_store.copyOf(s.login, faxId) : std::nullopt;
     if (!copy)
         return plain(404, "Not found.\n");
-    const FaxPictures::Result picture = m_pictures.pagePng(copy->faxName, int(number));
+    const FaxPictures::Result picture = m_pictures.pagePng(copy->faxName, copy->pages, int(number));
     if (picture.data.isEmpty()) {
         if (m_log)
             m_log(WebLogLevel::Warning, u"fax %1 page %2 for %3: %4"_s.arg(QString::number(faxId),
@@ -388,7 +388,7 @@ WebResponse WebApp::pdf(const WebRequest& request, const Signed& s, qint64 faxId
         return html(403, WebPages::message(u"Not allowed"_s,
                                            u"The dispatcher has not allowed printing or forwarding of this fax."_s,
                                            false));
-    const FaxPictures::Result file = m_pictures.pdf(copy->faxName, m_options.pdfDpi);
+    const FaxPictures::Result file = m_pictures.pdf(copy->faxName, copy->pages, m_options.pdfDpi);
     if (file.data.isEmpty()) {
         if (m_log)
             m_log(WebLogLevel::Warning, u"fax %1 as PDF for %2: %3"_s.arg(QString::number(faxId), s.login, file.error));

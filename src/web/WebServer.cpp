@@ -107,7 +107,9 @@ quint16 WebServer::listenOn(const QHostAddress& address, quint16 port, const QSs
     auto* server = new BudgetServer(
         tls, [this](QTcpSocket* socket) {
             const QString from = socket->peerAddress().toString();
-            if (m_connections.size() >= m_limits.maxConnections || m_perAddress.value(from) >= m_limits.maxPerAddress)
+            const bool proxy = socket->peerAddress().isEqual(m_limits.unlimited, QHostAddress::TolerantConversion);
+            if (m_connections.size() >= m_limits.maxConnections ||
+                (!proxy && m_perAddress.value(from) >= m_limits.maxPerAddress))
                 return false;
             accepted(socket);
             return true;

@@ -3,6 +3,7 @@
 #include "WebMessage.h"
 
 #include <QAbstractHttpServer>
+#include <QHostAddress>
 #include <QHash>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -19,7 +20,9 @@ struct WebServerLimits
     int requestMs = 10000; // to send a request whole
     int idleMs = 60000;    // between requests of a kept-alive connection
     int maxConnections = 1024;
-    int maxPerAddress = 64;
+    int maxPerAddress = 256;
+    // The reverse proxy in front: every recipient comes from its address.
+    QHostAddress unlimited;
 };
 
 // The HTTP side of the inbox, on Qt's HTTP server: hands each request to the
