@@ -24,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QHttpServerRequest>
 #include <QSqlQuery>
@@ -332,9 +334,9 @@ int main(int argc, char** argv)
             << QString::number(f.p99, 'f', 1).rightJustified(9) << QString::number(f.errors).rightJustified(8)
             << (f.idle ? u"  (%1 clients never answered)"_s.arg(f.idle) : QString()) << "\n";
     };
-    row(u"inbox (newest 50 of ~40,000 copies)"_s, a);
+    row(u"inbox (newest 50 of ~%1 copies)"_s.arg(QLocale::c().toString(2 * faxes / 50)), a);
     row(u"page image (rendered from the page record)"_s, b);
-    row(u"the same PNG as a static file"_s, c);
+    row(u"the same PNG (%1 kB) as a static file"_s.arg(QFileInfo(staticFile).size() / 1024), c);
     out.flush();
     return 0;
 }

@@ -212,7 +212,15 @@ int run(const QStringList& rawArgs)
         openDatabase(db, engine);
 
         InboxStore store(db);
-        store.prepare();
+        try {
+            store.prepare();
+        } catch (const DbError& e) {
+            // A role that may not add it: the inboxes are read without it.
+            engine.setErrorCode(0);
+            log.line(IntakeLog::Level::Warning,
+                     u"the inbox's index %1 is missing and could not be made (%2): inboxes are read "
+                     u"without it, slower on a large database"_s.arg(InboxStore::indexName(), e.logText()));
+        }
         FaxPictures pictures(db);
         SystemWebClock clock;
         WebSessions sessions(clock, qint64(idleMinutes) * 60 * 1000);
