@@ -38,14 +38,10 @@ class TestWebApp : public QObject
 
 private:
     std::unique_ptr<WebSite> m_site;
-    std::unique_ptr<InboxStore> m_store;
-    std::unique_ptr<FaxPictures> m_pictures;
     ManualClock m_clock;
-    std::unique_ptr<WebSessions> m_sessions;
-    std::unique_ptr<SignInLimiter> m_limiter;
+    std::unique_ptr<InboxParts> m_parts;
     FixedPassword m_auth;
     std::unique_ptr<SystemUser> m_user;
-    std::unique_ptr<WebApp> m_app;
     QStringList m_log;
     qint64 m_annFax = 0;    // two pages, to ANN and BOB
     qint64 m_bobFax = 0;    // one page, to BOB only
@@ -53,10 +49,10 @@ private:
     qint64 m_deleted = 0;   // was ANN's, marked deleted
     qint64 m_noPrint = 0;   // ANN's, print inhibited
 
-    void makeApp(WebApp::Options options = {})
+    void makeApp(WebApp::Options options = {}, Authenticator* authenticator = nullptr)
     {
-        m_app = std::make_unique<WebApp>(*m_store, *m_pictures, *m_sessions, *m_limiter, m_auth, m_clock, options,
-                                         [this](WebLogLevel, const QString& text) { m_log << text; }, this);
+        m_parts->makeApp(authenticator ? *authenticator : m_auth, m_clock, std::move(options),
+                         [this](WebLogLevel, const QString& text) { m_log << text; }, this);
     }
 
     WebResponse send(const QByteArray& method, const QString& path, const QByteArray& cookie = {},
@@ -77,7 +73,7 @@ private:
         r.body = body;
         // A password check answers later; the test waits for it.
         auto answer = std::make_shared<std::optional<WebResponse>>();
-        m_app->handle(r, [answer](WebResponse response) { *answer = std::move(response); });
+        m_parts->app->handle(r, [answer](WebResponse response) { *answer = std::move(response); });
         QElapsedTimer waited;
         waited.start();
         while (!*answer && waited.elapsed() < 20000)
@@ -107,7 +103,7 @@ private:
 
     QByteArray csrfOf(const QByteArray& cookie)
     {
-        return m_sessions->csrfToken(cookie.mid(6));
+        return m_parts->sessions.csrfToken(cookie.mid(6));
     }
 
 private Q_SLOTS:
@@ -133,21 +129,15 @@ private Q_SLOTS:
         m_site->db().run(u"UPDATE \"FAXRT\" SET \"STATUS\" = 'C' WHERE \"FAXID\" = ?"_s, {m_deleted}).finish();
         m_noPrint = m_site->addFax(1);
         m_site->dispatch(m_noPrint, {u"ANN"_s}, true);
-        m_store = std::make_unique<InboxStore>(m_site->db());
-        m_store->prepare();
-        m_pictures = std::make_unique<FaxPictures>(m_site->db());
         m_clock = ManualClock();
-        m_sessions = std::make_unique<WebSessions>(m_clock, 30 * 60 * 1000);
-        m_limiter = std::make_unique<SignInLimiter>(m_clock);
+        m_parts = std::make_unique<InboxParts>(m_site->db(), m_clock, 30 * 60 * 1000);
         m_auth.checks = 0;
         m_log.clear();
         makeApp();
     }
     void cleanup()
     {
-        m_app.reset();
-        m_pictures.reset();
-        m_store.reset();
+        m_parts.reset();
         m_site.reset();
     }
 
@@ -418,9 +408,7 @@ private Q_SLOTS:
         if (!m_user->available())
             QSKIP(qPrintable(m_user->why()));
         PamAuthenticator pam;
-        m_app = std::make_unique<WebApp>(*m_store, *m_pictures, *m_sessions, *m_limiter, pam, m_clock,
-                                         WebApp::Options{}, [this](WebLogLevel, const QString& t) { m_log << t; },
-                                         this);
+        makeApp({}, &pam);
         WebResponse r;
         QVERIFY(!signIn(m_user->name(), m_user->password(), &r).isEmpty());
         QCOMPARE(r.status, 303);
@@ -483,7 +471,7 @@ private Q_SLOTS:
         if (!user.isEmpty())
             r.headers.insert("x-remote-user", user);
         WebResponse answer;
-        m_app->handle(r, [&](WebResponse a) { answer = std::move(a); });
+        m_parts->app->handle(r, [&](WebResponse a) { answer = std::move(a); });
         QCOMPARE(answer.status, status);
         if (status == 200) {
             QVERIFY(answer.body.contains("Faxes for ANN"));
@@ -491,7 +479,7 @@ private Q_SLOTS:
         }
         // No password sign-in behind a proxy.
         r.path = u"/signin"_s;
-        m_app->handle(r, [&](WebResponse a) { answer = std::move(a); });
+        m_parts->app->handle(r, [&](WebResponse a) { answer = std::move(a); });
         QVERIFY(answer.status != 200 || !answer.body.contains("password"));
     }
 };

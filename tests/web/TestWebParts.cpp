@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "SignInLimiter.h"
 #include "WebClock.h"
 #include "WebMessage.h"
@@ -8,18 +9,6 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-class ManualClock final : public WebClock
-{
-public:
-    qint64 ms = 5'000'000;
-    qint64 steadyMs() const override { return ms; }
-    QDate today() const override { return QDate(2027, 1, 4); }
-};
-
-} // namespace
 
 // The inbox's plain parts: sessions, their tokens and idle time, the
 // sign-in limits, and the parsers of what a browser sends.

@@ -52,13 +52,9 @@ class TestWebService : public QObject
 
 private:
     std::unique_ptr<WebSite> m_site;
-    std::unique_ptr<InboxStore> m_store;
-    std::unique_ptr<FaxPictures> m_pictures;
     SystemWebClock m_clock;
-    std::unique_ptr<WebSessions> m_sessions;
-    std::unique_ptr<SignInLimiter> m_limiter;
+    std::unique_ptr<InboxParts> m_parts;
     NoPassword m_auth;
-    std::unique_ptr<WebApp> m_app;
     std::unique_ptr<WebServer> m_server;
     quint16 m_port = 0;
 
@@ -103,14 +99,10 @@ private Q_SLOTS:
     {
         DORVEX_REQUIRE_ENGINE();
         m_site = std::make_unique<WebSite>();
-        m_store = std::make_unique<InboxStore>(m_site->db());
-        m_store->prepare();
-        m_pictures = std::make_unique<FaxPictures>(m_site->db());
-        m_sessions = std::make_unique<WebSessions>(m_clock, 60000);
-        m_limiter = std::make_unique<SignInLimiter>(m_clock);
-        m_app = std::make_unique<WebApp>(*m_store, *m_pictures, *m_sessions, *m_limiter, m_auth, m_clock,
-                                         WebApp::Options{}, WebLog{}, this);
-        m_server = std::make_unique<WebServer>(*m_app, *m_store, *m_sessions, WebLog{}, quickLimits());
+        m_parts = std::make_unique<InboxParts>(m_site->db(), m_clock, 60000);
+        m_parts->makeApp(m_auth, m_clock, {}, {}, this);
+        m_server = std::make_unique<WebServer>(*m_parts->app, m_parts->store, m_parts->sessions, WebLog{},
+                                               quickLimits());
         QString why;
         m_port = m_server->listenOn(QHostAddress::LocalHost, 0, nullptr, &why);
         QVERIFY2(m_port != 0, qPrintable(why));
@@ -118,9 +110,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_server.reset();
-        m_app.reset();
-        m_pictures.reset();
-        m_store.reset();
+        m_parts.reset();
         m_site.reset();
     }
 
@@ -183,7 +173,7 @@ private Q_SLOTS:
 
     void streamTellsOfANewCopy()
     {
-        const QByteArray id = m_sessions->create(u"ANN"_s);
+        const QByteArray id = m_parts->sessions.create(u"ANN"_s);
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_port);
         QVERIFY(socket.waitForConnected(2000));

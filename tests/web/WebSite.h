@@ -6,22 +6,17 @@
 #include "FaxTiff.h"
 #include "SampleFaxPage.h"
 #include "TestDb.h"
-#include "WebClock.h"
+#include "FaxPictures.h"
+#include "InboxStore.h"
+#include "ManualClock.h"
+#include "SignInLimiter.h"
+#include "WebApp.h"
+#include "WebSessions.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <memory>
-
-// A clock the test sets.
-class ManualClock final : public WebClock
-{
-public:
-    qint64 ms = 1'000'000;
-    QDate date{2027, 1, 4};
-    qint64 steadyMs() const override { return ms; }
-    QDate today() const override { return date; }
-};
 
 // A small site for the inbox's tests, on the engine of the run: the users
 // ANN, BOB and CAROL, faxes with pages stored as the intake stores them,
@@ -152,4 +147,29 @@ public:
 private:
     TestDb m_t;
     std::unique_ptr<AdminTool> m_tool;
+};
+
+// The inbox's parts over a site's database, put together as the service
+// puts them, and the requests' handler once a test has chosen how passwords
+// are checked.
+struct InboxParts
+{
+    InboxParts(Database& db, const WebClock& clock, qint64 idleMs)
+        : store(db), pictures(db), sessions(clock, idleMs), limiter(clock)
+    {
+        store.prepare();
+    }
+
+    void makeApp(Authenticator& authenticator, const WebClock& clock, WebApp::Options options, WebLog log,
+                 QObject* context)
+    {
+        app = std::make_unique<WebApp>(store, pictures, sessions, limiter, authenticator, clock, std::move(options),
+                                       std::move(log), context);
+    }
+
+    InboxStore store;
+    FaxPictures pictures;
+    WebSessions sessions;
+    SignInLimiter limiter;
+    std::unique_ptr<WebApp> app;
 };
