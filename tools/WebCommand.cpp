@@ -240,7 +240,13 @@ int run(const QStringList& rawArgs)
         const quint16 taken = httpServer.listenOn(address, port, tls ? &*tls : nullptr, &why);
         if (taken == 0)
             throw Refused{u"cannot listen on %1: %2"_s.arg(parser.value(listen), why), kExitRefused};
-        DatabaseWatch watch(db);
+        // The wake-up listens on a connection of its own: a server's notice
+        // that arrives while a request's query runs is read with its results,
+        // and the driver then tells of it only at the next one.
+        Database watchDb(engine, u"WebWatch"_s);
+        watchDb.setDataPath(pos.first());
+        watchDb.open();
+        DatabaseWatch watch(watchDb);
         QObject::connect(&watch, &DatabaseWatch::changed, &httpServer, &WebServer::databaseChanged);
         QObject::connect(&watch, &DatabaseWatch::restored, &httpServer, &WebServer::databaseChanged);
         QObject::connect(&watch, &DatabaseWatch::lost, &httpServer, [&log] {

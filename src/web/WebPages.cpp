@@ -237,23 +237,27 @@ QByteArray script()
   const say = (text) => { if (status) status.textContent = text; };
 
   if (body.dataset.live === '1') {
+    // One fetch at a time; a change told meanwhile fetches once more after it.
     let pending = false;
+    let again = false;
     const refresh = () => {
-      if (pending) return;
+      if (pending) { again = true; return; }
       pending = true;
+      const done = () => { pending = false; if (again) { again = false; refresh(); } };
       fetch('/inbox/rows', { credentials: 'same-origin', cache: 'no-store' }).then((r) => {
-        pending = false;
         if (r.status === 401) { say('You have been signed out. Sign in again to see new faxes.'); return null; }
         if (!r.ok) { say('The fax database cannot be reached right now; the list will update when it is back.'); return null; }
         return r.text();
       }).then((html) => {
-        if (html === null || html === undefined) return;
-        const rows = document.getElementById('rows');
-        const t = document.createElement('table');
-        t.innerHTML = html;
-        const fresh = t.querySelector('tbody');
-        if (rows && fresh) { rows.replaceWith(fresh); document.title = fresh.dataset.title; say(''); }
-      }).catch(() => { pending = false; });
+        if (html) {
+          const rows = document.getElementById('rows');
+          const t = document.createElement('table');
+          t.innerHTML = html;
+          const fresh = t.querySelector('tbody');
+          if (rows && fresh) { rows.replaceWith(fresh); document.title = fresh.dataset.title; say(''); }
+        }
+        done();
+      }).catch(done);
     };
     const events = new EventSource('/events');
     events.addEventListener('inbox', refresh);

@@ -85,11 +85,12 @@ WebServer::WebServer(WebApp& app, InboxStore& store, WebSessions& sessions, WebL
     m_heartbeat.setInterval(HeartbeatMs);
     connect(&m_heartbeat, &QTimer::timeout, this, &WebServer::heartbeat);
     m_heartbeat.start();
-    for (auto [timer, ms] : {std::pair{&m_recheck, RecheckMs}, {&m_settle, SettleMs}}) {
-        timer->setSingleShot(true);
-        timer->setInterval(ms);
-        connect(timer, &QTimer::timeout, this, &WebServer::checkStreams);
-    }
+    m_recheck.setInterval(RecheckMs);
+    connect(&m_recheck, &QTimer::timeout, this, [this] {
+        if (--m_rechecksLeft <= 0)
+            m_recheck.stop();
+        checkStreams();
+    });
 }
 
 WebServer::~WebServer() = default;
@@ -197,11 +198,17 @@ bool WebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
         return true;
     }
     QPointer<QTcpSocket> guard(socket);
+    const bool headOnly = r.method == "HEAD";
     // The request object is the server's and is reused; the answer may come
     // later (a password check), so it keeps only the socket.
-    m_app.handle(r, [this, guard](WebResponse response) {
+    m_app.handle(r, [this, guard, headOnly](WebResponse response) {
         if (!guard || guard->state() != QAbstractSocket::ConnectedState)
             return;
+        if (headOnly && !response.eventStream) {
+            // The length of the body not sent.
+            response.headers.append({"Content-Length", QByteArray::number(response.body.size())});
+            response.body.clear();
+        }
         if (response.eventStream)
             startStream(guard, response);
         else
@@ -223,7 +230,8 @@ void WebServer::write(QTcpSocket* socket, const WebResponse& response)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     out += "Content-Type: " + response.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.header("Content-Length").isEmpty())
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     for (const auto& [key, value] : response.headers)
         out += key + ": " + value + "\r\n";
     out += "\r\n";
@@ -259,8 +267,9 @@ void WebServer::startStream(QTcpSocket* socket, const WebResponse& response)
 void WebServer::databaseChanged()
 {
     checkStreams();
-    m_recheck.start();
-    m_settle.start();
+    m_rechecksLeft = SettleMs / RecheckMs;
+    if (!m_streams.isEmpty())
+        m_recheck.start();
 }
 
 void WebServer::checkStreams()

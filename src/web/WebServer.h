@@ -38,8 +38,8 @@ struct WebServerLimits
 // stream whose recipient's inbox changed (its signature) gets an "inbox"
 // event; a stream whose session ended gets "signedout" and is closed. The
 // notice comes with the fax record's commit, and a dispatch stores the
-// copies after it, one by one: the streams are looked at again
-// RecheckMs and SettleMs later, and with every heartbeat.
+// copies after it, one by one: the streams are looked at again every
+// RecheckMs for SettleMs after a notice, and with every heartbeat.
 class WebServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -48,8 +48,8 @@ public:
     static constexpr int MaxRequestBytes = 16 * 1024;
     using Limits = WebServerLimits;
     static constexpr int HeartbeatMs = 25000;
-    static constexpr int RecheckMs = 250;
-    static constexpr int SettleMs = 1000;
+    static constexpr int RecheckMs = 150;
+    static constexpr int SettleMs = 3000;
 
     WebServer(WebApp& app, InboxStore& store, WebSessions& sessions, WebLog log, Limits limits = Limits{},
               QObject* parent = nullptr);
@@ -105,5 +105,5 @@ private:
     QTimer m_sweep;
     QTimer m_heartbeat;
     QTimer m_recheck;
-    QTimer m_settle;
+    int m_rechecksLeft = 0;
 };

@@ -1,5 +1,6 @@
 #include "Authenticator.h"
 #include "FaxPictures.h"
+#include "FaxRouteModel.h"
 #include "InboxStore.h"
 #include "SignInLimiter.h"
 #include "WebApp.h"
@@ -237,6 +238,22 @@ private Q_SLOTS:
         QString was = changed.first();
         was.replace(u"|STATUS=B|"_s, u"|STATUS=A|"_s).replace(u"|VIEWED=1/4/2027|"_s, u"|VIEWED=|"_s);
         QVERIFY2(before.contains(was), qPrintable(was));
+        // The console's fax information shows the copy viewed, that day.
+        FaxRouteModel route(m_site->db());
+        route.setCapacity(10);
+        route.showFax(m_annFax);
+        int viewedColumn = -1;
+        for (int c = 0; c < FaxRouteModel::columns().size(); ++c) {
+            if (FaxRouteModel::columns().at(c).field == u"VIEWED"_s)
+                viewedColumn = c;
+        }
+        QVERIFY(viewedColumn >= 0);
+        QCOMPARE(route.rowCount(), 2);
+        for (int row = 0; row < route.rowCount(); ++row) {
+            const bool ann = route.data(route.index(row, 0)).toString() == u"ANN"_s;
+            QCOMPARE(route.statusAt(row), ann ? u"B"_s : u"A"_s);
+            QCOMPARE(route.data(route.index(row, viewedColumn)).toString(), ann ? u"1/4/2027"_s : QString());
+        }
         // A second view keeps the first day.
         m_clock.date = m_clock.date.addDays(1);
         QCOMPARE(send("POST", u"/fax/%1/viewed"_s.arg(m_annFax), ann, {}, csrfOf(ann)).status, 204);

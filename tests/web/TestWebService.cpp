@@ -154,6 +154,28 @@ private Q_SLOTS:
         QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     }
 
+    // A HEAD's answer has the length and no body: the next answer on the
+    // connection starts where the client looks for it.
+    void headAnswersWithoutABody()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write("HEAD /static/style.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const QByteArray head = get(socket, "/static/inbox.js");
+        QVERIFY2(head.startsWith("HTTP/1.1 200 OK"), head.constData());
+        QVERIFY(head.contains("Content-Type: text/css"));
+        QVERIFY(!head.contains("Content-Length: 0\r\n"));
+        QByteArray rest = head.mid(head.indexOf("\r\n\r\n") + 4);
+        QElapsedTimer t;
+        t.start();
+        while (!rest.contains("text/javascript") && t.elapsed() < 3000) {
+            QTest::qWait(20);
+            rest += socket.readAll();
+        }
+        QVERIFY2(rest.startsWith("HTTP/1.1 200 OK"), rest.left(80).constData());
+    }
+
     void oneAddressHoldsFewConnections()
     {
         std::vector<std::unique_ptr<QTcpSocket>> held;
