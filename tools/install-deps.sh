@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-utils x11-xserver-utils xdotool trayer openbox imagemagick poppler-utils
     desktop-file-utils man-db dpkg-dev
     file lintian systemd
+    qt6-httpserver-dev libpam0g-dev openssl chromium chromium-driver
 )
 
 missing=()
