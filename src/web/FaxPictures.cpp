@@ -1,5 +1,8 @@
 #include "FaxPictures.h"
 
+#include "Database.h"
+#include "DbError.h"
+#include "Engine.h"
 #include "PageRecords.h"
 #include "PrintJob.h"
 
@@ -8,10 +11,14 @@
 #include <QLocale>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
-FaxPictures::FaxPictures(Database& db) : m_db(db) {}
+FaxPictures::FaxPictures(Database& db) : m_db(db)
+{
+    m_pool.setMaxThreadCount(MaxPdfJobs);
+}
 
 QList<int> FaxPictures::pages(const QString& faxName)
 {
@@ -75,4 +82,31 @@ FaxPictures::Result FaxPictures::pdf(const QString& faxName, qint64 pageCount, i
     if (printed != PrintJob::Done)
         result.data.clear();
     return result;
+}
+
+void FaxPictures::pdfLater(const QString& faxName, qint64 pageCount, int dpi, QObject* context,
+                           std::function<void(Result)> done)
+{
+    QPointer<QObject> guard(context);
+    const QString dataPath = m_db.dataPath();
+    const QString serverId = m_db.engine().serverId();
+    m_pool.start([faxName, pageCount, dpi, guard, dataPath, serverId, done = std::move(done)] {
+        Result result;
+        try {
+            Engine engine;
+            engine.setServerId(serverId);
+            engine.start();
+            Database db(engine, u"WebPdf"_s);
+            db.setDataPath(dataPath);
+            db.setReadOnly(true);
+            db.open();
+            if (db.isPostgres())
+                db.exec(u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s);
+            result = FaxPictures(db).pdf(faxName, pageCount, dpi);
+        } catch (const DbError& e) {
+            result = Result{{}, e.logText(), true};
+        }
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), [done, result] { done(result); }, Qt::QueuedConnection);
+    });
 }

@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QThreadPool>
+
+#include <functional>
 
 class Database;
 
@@ -19,6 +23,7 @@ public:
     {
         QByteArray data; // empty on failure
         QString error;
+        bool unreachable = false; // the database could not be read
     };
 
     explicit FaxPictures(Database& db);
@@ -28,9 +33,17 @@ public:
     Result pagePng(const QString& faxName, qint64 pageCount, int page);
     // Every page 1 to the fax's page count, as the print program prints it.
     Result pdf(const QString& faxName, qint64 pageCount, int dpi = 200);
+    // pdf() on a thread of its own with a read-only connection of its own,
+    // so that a long fax holds up no other request; done is called on the
+    // context's thread (not at all when the context is gone). At most
+    // MaxPdfJobs are drawn at once, the others wait.
+    static constexpr int MaxPdfJobs = 2;
+    void pdfLater(const QString& faxName, qint64 pageCount, int dpi, QObject* context,
+                  std::function<void(Result)> done);
     // The page numbers the fax's records hold.
     QList<int> pages(const QString& faxName);
 
 private:
     Database& m_db;
+    QThreadPool m_pool;
 };

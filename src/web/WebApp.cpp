@@ -161,7 +161,12 @@ void WebApp::handle(const WebRequest& request, const Reply& sendOn)
             reply(signedOut(request));
             return;
         }
-        reply(finish(route(request, *s), s->newCookie));
+        const QByteArray newCookie = s->newCookie;
+        WebResponse r = route(request, *s, [finish, reply, newCookie](WebResponse later) {
+            reply(finish(std::move(later), newCookie));
+        });
+        if (r.status != 0)
+            reply(finish(std::move(r), newCookie));
     } catch (const DbError& e) {
         if (m_log)
             m_log(WebLogLevel::Error, u"%1 %2: %3"_s.arg(QString::fromLatin1(request.method), request.path,
@@ -170,7 +175,7 @@ void WebApp::handle(const WebRequest& request, const Reply& sendOn)
     }
 }
 
-WebResponse WebApp::route(const WebRequest& request, const Signed& s)
+WebResponse WebApp::route(const WebRequest& request, const Signed& s, const Reply& reply)
 {
     const QString& path = request.path;
     const bool get = request.method == "GET" || request.method == "HEAD";
@@ -210,7 +215,7 @@ WebResponse WebApp::route(const WebRequest& request, const Signed& s)
         if (parts.size() == 2 && parts[1] == u"viewed"_s && post)
             return markViewed(request, s, faxId);
         if (parts.size() == 2 && parts[1] == u"pdf"_s && post)
-            return pdf(request, s, faxId);
+            return pdf(request, s, faxId, reply);
         return notFound();
     }
     if (get)
@@ -376,7 +381,7 @@ WebResponse WebApp::markViewed(const WebRequest& request, const Signed& s, qint6
     return r;
 }
 
-WebResponse WebApp::pdf(const WebRequest& request, const Signed& s, qint64 faxId)
+WebResponse WebApp::pdf(const WebRequest& request, const Signed& s, qint64 faxId, const Reply& reply)
 {
     if (!tokenOk(request, s))
         return plain(403, "The request did not come from this inbox's page.\n");
@@ -388,20 +393,40 @@ WebResponse WebApp::pdf(const WebRequest& request, const Signed& s, qint64 faxId
         return html(403, WebPages::message(u"Not allowed"_s,
                                            u"The dispatcher has not allowed printing or forwarding of this fax."_s,
                                            false));
-    const FaxPictures::Result file = m_pictures.pdf(copy->faxName, copy->pages, m_options.pdfDpi);
-    if (file.data.isEmpty()) {
+    const QString login = s.login;
+    m_pictures.pdfLater(copy->faxName, copy->pages, m_options.pdfDpi, m_context,
+                        [this, copy = *copy, login, reply](FaxPictures::Result file) {
+        try {
+            if (file.data.isEmpty()) {
+                if (m_log)
+                    m_log(file.unreachable ? WebLogLevel::Error : WebLogLevel::Warning,
+                          u"fax %1 as PDF for %2: %3"_s.arg(QString::number(copy.faxId), login, file.error));
+                reply(file.unreachable ? unreachable()
+                                       : html(404, WebPages::message(u"Fax not available"_s,
+                                                                     u"The fax's pages cannot be read; it may have "
+                                                                     u"been purged."_s,
+                                                                     false)));
+                return;
+            }
+            m_store.addPrinted(copy, copy.pages);
+        } catch (const DbError& e) {
+            if (m_log)
+                m_log(WebLogLevel::Error, u"fax %1 as PDF for %2: %3"_s.arg(QString::number(copy.faxId), login,
+                                                                             e.logText()));
+            reply(unreachable());
+            return;
+        }
         if (m_log)
-            m_log(WebLogLevel::Warning, u"fax %1 as PDF for %2: %3"_s.arg(QString::number(faxId), s.login, file.error));
-        return html(404, WebPages::message(u"Fax not available"_s,
-                                           u"The fax's pages cannot be read; it may have been purged."_s, false));
-    }
-    m_store.addPrinted(*copy, copy->pages);
-    if (m_log)
-        m_log(WebLogLevel::Info, u"%1 downloaded fax %2 (%3 pages)"_s.arg(s.login, QString::number(faxId),
-                                                                          QString::number(copy->pages)));
-    WebResponse r;
-    r.contentType = "application/pdf";
-    r.body = file.data;
-    r.headers.append({"Content-Disposition", "attachment; filename=\"fax-" + QByteArray::number(faxId) + ".pdf\""});
-    return r;
+            m_log(WebLogLevel::Info, u"%1 downloaded fax %2 (%3 pages)"_s.arg(login, QString::number(copy.faxId),
+                                                                              QString::number(copy.pages)));
+        WebResponse r;
+        r.contentType = "application/pdf";
+        r.body = file.data;
+        r.headers.append(
+            {"Content-Disposition", "attachment; filename=\"fax-" + QByteArray::number(copy.faxId) + ".pdf\""});
+        reply(r);
+    });
+    WebResponse later;
+    later.status = 0;
+    return later;
 }

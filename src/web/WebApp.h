@@ -63,7 +63,8 @@ private:
     };
     // The session of the request; nothing when there is none.
     std::optional<Signed> session(const WebRequest& request);
-    WebResponse route(const WebRequest& request, const Signed& s);
+    // The answer, or one of status 0 when the reply comes later.
+    WebResponse route(const WebRequest& request, const Signed& s, const Reply& reply);
     WebResponse signInPage(const QString& login, const QString& message, int status = 200);
     void signIn(const WebRequest& request, const Reply& reply);
     WebResponse signOut(const WebRequest& request);
@@ -71,7 +72,8 @@ private:
     WebResponse fax(const WebRequest& request, const Signed& s, qint64 faxId);
     WebResponse pageImage(const Signed& s, qint64 faxId, QStringView page);
     WebResponse markViewed(const WebRequest& request, const Signed& s, qint64 faxId);
-    WebResponse pdf(const WebRequest& request, const Signed& s, qint64 faxId);
+    // Answers later, when the PDF is drawn (status 0 now).
+    WebResponse pdf(const WebRequest& request, const Signed& s, qint64 faxId, const Reply& reply);
     bool tokenOk(const WebRequest& request, const Signed& s) const;
     QByteArray cookie(const QByteArray& name, const QByteArray& value, qint64 maxAgeSeconds = -1) const;
     WebResponse notFound() const;

@@ -281,6 +281,26 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
     }
 
+    // The PDF is drawn on a thread of its own: the inbox answers meanwhile.
+    void aPdfHoldsUpNoOtherRequest()
+    {
+        const QByteArray ann = signIn(u"ANN"_s, u"right"_s);
+        WebRequest r;
+        r.method = "POST";
+        r.path = u"/fax/%1/pdf"_s.arg(m_annFax);
+        r.peer = QHostAddress(u"127.0.0.1"_s);
+        r.headers.insert("cookie", ann);
+        r.body = "token=" + csrfOf(ann);
+        auto pdf = std::make_shared<std::optional<WebResponse>>();
+        m_parts->app->handle(r, [pdf](WebResponse a) { *pdf = std::move(a); });
+        QVERIFY(!*pdf);
+        QCOMPARE(send("GET", u"/inbox"_s, ann).status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->has_value(), 20000);
+        QCOMPARE((*pdf)->status, 200);
+        QVERIFY((*pdf)->body.startsWith("%PDF-"));
+        QCOMPARE(m_site->copyField(m_annFax, u"ANN"_s, u"PRINTCNT"_s), u"2"_s);
+    }
+
     void printInhibitedFaxGivesNoPdf()
     {
         const QByteArray ann = signIn(u"ANN"_s, u"right"_s);
