@@ -168,6 +168,13 @@ private Q_SLOTS:
         QCOMPARE(m_site->copyField(mine, m_user->login(), u"VIEWED"_s), DbFormat::dateText(QDate::currentDate()));
         QCOMPARE(m_site->copyField(mine, u"BOB"_s, u"STATUS"_s), u"A"_s);
         shoot(u"page.png"_s);
+        // The page on a phone: fitted to its width.
+        m_browser.resize(390, 844);
+        QTest::qWait(200);
+        QVERIFY(m_browser.script(u"return document.documentElement.scrollWidth <= window.innerWidth;"_s).toBool());
+        shoot(u"page-phone.png"_s);
+        m_browser.resize(1280, 900);
+        QTest::qWait(100);
 
         // Next page and back with the arrow keys; the zoom by its link.
         m_browser.press(WebDriver::arrowRight());
