@@ -267,25 +267,26 @@ void DbfTable::readHeader()
 
 void DbfTable::checkLength()
 {
-    const qint64 data = m_file.size() - m_headerLength;
+    qint64 data = m_file.size() - m_headerLength;
     const qint64 claimed = m_count * m_recordLength;
     if (data == claimed || data == claimed + 1)
         return; // with or without the end-of-file marker
+    if (data > claimed && m_file.seek(m_headerLength + claimed) && m_file.read(1) == "\x1A")
+        return; // bytes after the end-of-file marker are no records
+    // The marker after the last whole record is no part of one.
+    if (data % m_recordLength == 1 && m_file.seek(m_file.size() - 1) && m_file.read(1) == "\x1A")
+        --data;
     const qint64 whole = data / m_recordLength;
     const qint64 part = data % m_recordLength;
     if (data < claimed && whole == m_count - 1 && part > 0)
         fail(m_count, {},
              u"the last record is cut short: %1 of its %2 bytes are in the file"_s.arg(part).arg(m_recordLength));
-    if (data > claimed && m_file.seek(m_headerLength + claimed) && m_file.read(1) == "\x1A")
-        return; // bytes after the end-of-file marker are no records
     fail(0, {},
-         u"the header claims %1 records of %2 bytes, but the file's length (%3 bytes after a header of %4) "
-         u"holds %5%6"_s.arg(m_count)
+         u"the header claims %1 records of %2 bytes, but the file holds %3%4 after its header of %5 bytes"_s.arg(m_count)
              .arg(m_recordLength)
-             .arg(data)
-             .arg(m_headerLength)
              .arg(whole)
-             .arg(part ? u" and %1 bytes more"_s.arg(part) : QString()));
+             .arg(part ? u" and %1 bytes more"_s.arg(part) : QString())
+             .arg(m_headerLength));
 }
 
 QString DbfTable::memoBesides(const QString& tablePath, DbfDialect dialect)
