@@ -252,10 +252,12 @@ QVariant Run::converted(Source& s, const DbfRecord& r, int ours)
     const DbfField& f = t.fields().at(src);
 
     // The scrambled password is bytes, whatever the code page: each kept as
-    // the stored form keeps it. The blanks that pad the field end it, as
-    // every reader of a character field takes them off.
+    // the stored form keeps it, a zero byte too. The blanks that pad the
+    // field end it, as every reader of a character field takes them off.
     if (s.alias == u"FAXCF"_s && def.name == u"MPASS"_s) {
-        QByteArray bytes = t.bytesOf(r, src);
+        QByteArray bytes = f.isMemo(t.dialect()) ? t.bytesOf(r, src) : t.rawField(r, src);
+        while (bytes.endsWith(' '))
+            bytes.chop(1);
         if (bytes.size() > MasterPassword::MaxLength) {
             bytes.truncate(MasterPassword::MaxLength);
             ++s.cut[def.name];

@@ -289,19 +289,20 @@ void DbfTable::checkLength()
              .arg(m_headerLength));
 }
 
-QString DbfTable::memoBesides(const QString& tablePath, DbfDialect dialect)
+QStringList DbfTable::memosBesides(const QString& tablePath, DbfDialect dialect)
 {
     const QFileInfo info(tablePath);
     const QString wanted = info.completeBaseName() +
                            (dialect == DbfDialect::FoxPro || dialect == DbfDialect::VisualFoxPro ? u".fpt"_s
                                                                                                : u".dbt"_s);
     const QDir dir = info.dir();
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+    QStringList found;
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
         if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return dir.filePath(name);
+            found << dir.filePath(name);
     }
-    return {};
+    return found;
 }
 
 void DbfTable::openMemo()
@@ -313,8 +314,20 @@ void DbfTable::openMemo()
         return;
     QString path = m_options.memoPath;
     const bool fox = m_dialect == DbfDialect::FoxPro || m_dialect == DbfDialect::VisualFoxPro;
-    if (path.isEmpty())
-        path = memoBesides(m_path, m_dialect);
+    if (path.isEmpty()) {
+        const QStringList found = memosBesides(m_path, m_dialect);
+        if (found.size() > 1)
+            fail(0, {},
+                 u"the memo file is not clear: %1 are all beside the table"_s.arg(
+                     [&] {
+                         QStringList names;
+                         for (const QString& f : found)
+                             names << QFileInfo(f).fileName();
+                         return names.join(u", "_s);
+                     }()));
+        if (!found.isEmpty())
+            path = found.first();
+    }
     if (path.isEmpty() || !QFileInfo(path).isFile())
         fail(0, {},
              u"the table has memo fields, but its memo file %1 is missing"_s.arg(
@@ -371,6 +384,12 @@ quint32 DbfTable::memoBlock(const DbfRecord& record, int field) const
     if (!ok || block > 0xFFFFFFFFull)
         fail(record.number, f.name, u"the memo pointer \"%1\" is not a block number"_s.arg(QString::fromLatin1(digits)));
     return quint32(block);
+}
+
+QByteArray DbfTable::rawField(const DbfRecord& record, int field) const
+{
+    const DbfField& f = m_fields.at(field);
+    return record.bytes.mid(f.offset, f.length);
 }
 
 QByteArray DbfTable::bytesOf(const DbfRecord& record, int field)

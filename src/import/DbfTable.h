@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -123,12 +124,14 @@ public:
     // A field's bytes as stored, with no code page: a memo field's memo
     // whatever it holds, any other field without its trailing blanks.
     QByteArray bytesOf(const DbfRecord& record, int field);
+    // A field's bytes in the record, untouched (for a memo field the pointer).
+    QByteArray rawField(const DbfRecord& record, int field) const;
     // Where a memo field points: 0 for none.
     quint32 memoBlock(const DbfRecord& record, int field) const;
 
-    // The memo file beside a table: NAME.dbt or NAME.fpt, in any letter case;
-    // empty when there is none.
-    static QString memoBesides(const QString& tablePath, DbfDialect dialect);
+    // The memo files beside a table: NAME.dbt or NAME.fpt, in any letter
+    // case; one is the table's, more than one is an error.
+    static QStringList memosBesides(const QString& tablePath, DbfDialect dialect);
 
 private:
     [[noreturn]] void fail(qint64 record, const QString& field, const QString& problem) const;

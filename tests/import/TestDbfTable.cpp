@@ -255,6 +255,10 @@ private Q_SLOTS:
         QVERIFY(t.next(r));
         QCOMPARE(t.value(r, 0).text, u"found"_s);
         QCOMPARE(t.memoFile()->fileName(), u"FaxAr.DbT"_s);
+        // Two of them, and which is the table's is not clear.
+        QVERIFY(QFile::copy(dir.filePath(u"FaxAr.DbT"_s), dir.filePath(u"faxar.dbt"_s)));
+        DbfTable again(dir.filePath(u"faxar.dbf"_s));
+        QCOMPARE(errorOf(again), u"faxar.dbf: the memo file is not clear: FaxAr.DbT, faxar.dbt are all beside the table"_s);
     }
 
     // Each damaged file is refused with the file, and where it is one
