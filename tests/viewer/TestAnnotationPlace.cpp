@@ -333,6 +333,63 @@ private Q_SLOTS:
         }
     }
 
+    // The other things the mouse does while editing: a freehand stroke keeps
+    // its points, a cancelled note leaves nothing, a click with the stamp
+    // gives a box its text fits, and Select and Move moves what it picks.
+    void mouseEditing()
+    {
+        Viewer v(m_t->db(), 800);
+        QVERIFY(v.open());
+        QCOMPARE(v.session.setEditing(true, true), ViewerSession::EditResult::Done);
+        v.view.setEditAnnotat(true);
+        AnnotationDocument& doc = v.session.annotations();
+
+        v.view.setTool(TPMultiImage::Tool::Pen);
+        drag(v, QPoint(200, 200), QPoint(600, 400));
+        QCOMPARE(doc.count(), 1);
+        QCOMPARE(doc.object(0).kind, AnnotationKind::Pen);
+        QCOMPARE(doc.object(0).points.size(), 5); // the press and four moves
+        QVERIFY(near(doc.object(0).box(), QRect(QPoint(200, 200), QPoint(600, 400)), kTolerance));
+
+        v.view.setTool(TPMultiImage::Tool::Note);
+        QTimer::singleShot(0, this, [] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->setTextValue(u"not wanted"_s);
+            dialog->reject();
+        });
+        drag(v, QPoint(200, 800), QPoint(900, 1000));
+        QCOMPARE(doc.count(), 1);
+
+        v.view.setLogin(u"DISPATCH"_s);
+        v.view.setTool(TPMultiImage::Tool::Stamp);
+        drag(v, QPoint(300, 1200), QPoint(302, 1201));
+        QCOMPARE(doc.count(), 2);
+        const AnnotationObject stamp = doc.object(1);
+        QVERIFY(stamp.text.endsWith(u" DISPATCH"_s));
+        QVERIFY(near(QRect(stamp.box().topLeft(), QSize(1, 1)), QRect(300, 1200, 1, 1), kTolerance));
+        const QFontMetrics metrics([&] {
+            QFont f = v.view.font();
+            f.setPixelSize(stamp.textHeight);
+            f.setBold(true);
+            return f;
+        }());
+        QVERIFY2(stamp.box().width() > metrics.horizontalAdvance(stamp.text), "the whole text fits in one line");
+        QVERIFY(stamp.box().height() < 2 * metrics.height());
+
+        // Select the pen stroke by its end and move it 100 across, 50 down.
+        v.view.setTool(TPMultiImage::Tool::Select);
+        drag(v, QPoint(600, 400), QPoint(700, 450));
+        QCOMPARE(doc.selection(), QList<int>{0});
+        QVERIFY2(near(doc.object(0).box(), QRect(QPoint(300, 250), QPoint(700, 450)), kTolerance + 1),
+                 qPrintable(text(doc.object(0).box())));
+        // A click on bare paper drops the selection and moves nothing.
+        drag(v, QPoint(1500, 1100), QPoint(1510, 1110));
+        QVERIFY(doc.selection().isEmpty());
+        QCOMPARE(doc.count(), 2);
+        QVERIFY(doc.undoStack()->canUndo());
+    }
+
     // A text written before frames were recorded lies on the page as it
     // stands: it is shown and printed where its points say, not moved.
     void versionOneTextIsTakenAsItStands()
