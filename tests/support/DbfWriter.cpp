@@ -79,12 +79,17 @@ QByteArray DbfWriter::encode(const QString& text) const
     return out;
 }
 
+int DbfWriter::block() const
+{
+    return m_blockSize > 0 ? m_blockSize : (fox() ? 64 : 512);
+}
+
 quint32 DbfWriter::addMemo(const QByteArray& data, bool text)
 {
-    const int block = m_blockSize > 0 ? m_blockSize : (fox() ? 64 : 512);
-    if (m_memo.size() % block != 0)
-        m_memo += QByteArray(block - m_memo.size() % block, '\0');
-    const quint32 at = quint32(m_memo.size() / block);
+    const int block = this->block();
+    if ((m_memoFlushed + m_memo.size()) % block != 0)
+        m_memo += QByteArray(block - (m_memoFlushed + m_memo.size()) % block, '\0');
+    const quint32 at = quint32((m_memoFlushed + m_memo.size()) / block);
     QByteArray body;
     if (m_version == 0x8B) {
         body = QByteArray(8, '\0');
@@ -100,8 +105,8 @@ quint32 DbfWriter::addMemo(const QByteArray& data, bool text)
         body = data + "\x1A\x1A";
     }
     m_memo += body;
-    if (m_memo.size() % block != 0)
-        m_memo += QByteArray(block - m_memo.size() % block, '\0');
+    if ((m_memoFlushed + m_memo.size()) % block != 0)
+        m_memo += QByteArray(block - (m_memoFlushed + m_memo.size()) % block, '\0');
     return at;
 }
 
@@ -173,7 +178,7 @@ QByteArray DbfWriter::fieldBytes(const Field& f, const QVariant& v, int record, 
 
 void DbfWriter::add(const QVariantList& values, bool deleted)
 {
-    const int record = int(m_records.size());
+    const int record = int(m_blocks.size());
     m_blocks.append(QList<qint64>(m_fields.size(), 0));
     QByteArray r(1, deleted ? '*' : ' ');
     quint32 nullBits = 0;
@@ -248,16 +253,19 @@ QByteArray DbfWriter::table() const
     return out;
 }
 
-QByteArray DbfWriter::memo() const
+bool DbfWriter::hasMemoFields() const
 {
     bool any = false;
     for (const Field& f : m_fields)
         any = any || isMemo(f);
-    if (!any)
-        return {};
-    QByteArray m = m_memo;
-    const int block = m_blockSize > 0 ? m_blockSize : (fox() ? 64 : 512);
-    const quint32 next = quint32((m.size() + block - 1) / block);
+    return any;
+}
+
+QByteArray DbfWriter::memoHeader(qint64 memoSize) const
+{
+    QByteArray m(512, '\0');
+    const int block = this->block();
+    const quint32 next = quint32((memoSize + block - 1) / block);
     if (fox()) {
         putBE32(m, 0, next);
         putBE16(m, 6, quint16(block));
@@ -267,6 +275,50 @@ QByteArray DbfWriter::memo() const
             putLE16(m, 20, quint16(block));
     }
     return m;
+}
+
+QByteArray DbfWriter::memo() const
+{
+    if (!hasMemoFields())
+        return {};
+    QByteArray m = m_memo;
+    m.replace(0, 512, memoHeader(m.size()));
+    return m;
+}
+
+bool DbfWriter::stream(const QString& dir, const QString& name, qint64 count,
+                       const std::function<QVariantList(qint64)>& row)
+{
+    QFile table(QDir(dir).filePath(name + u".DBF"_s));
+    QFile memo(QDir(dir).filePath(name + memoSuffix()));
+    if (!table.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool memos = hasMemoFields();
+    if (memos && !memo.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    m_records.clear();
+    m_blocks.clear();
+    m_claimedRecords = count;
+    const bool marker = m_endMarker;
+    m_endMarker = false;
+    bool ok = table.write(this->table()) > 0;
+    m_endMarker = marker;
+    for (qint64 i = 0; ok && i < count; ++i) {
+        add(row(i));
+        ok = table.write(m_records.last()) == m_records.last().size();
+        m_records.clear();
+        m_blocks.clear();
+        if (memos) {
+            ok = ok && memo.write(m_memo) == m_memo.size();
+            m_memoFlushed += m_memo.size();
+            m_memo.clear();
+        }
+    }
+    if (marker)
+        ok = ok && table.write("\x1A") == 1;
+    if (memos)
+        ok = ok && memo.seek(0) && memo.write(memoHeader(m_memoFlushed)) == 512;
+    return ok;
 }
 
 bool DbfWriter::write(const QString& dir, const QString& name, const QString& dbfSuffix) const

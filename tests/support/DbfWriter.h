@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // A small writer of dBASE and FoxPro tables with their memo files, for the
 // fixtures of the import's tests, benchmark and fuzz corpus. It writes the
 // layouts as the programs of each dialect do, and lets a test spoil one
@@ -40,6 +42,12 @@ public:
     QByteArray memo() const; // empty when the table has no memo fields
     QString memoSuffix() const; // ".DBT" or ".FPT"
 
+    // Writes a table of count records straight to NAME.DBF and its memo
+    // file, each record made by row(i) and written at once, so that a table
+    // of gigabytes takes no more memory than one record (the benchmark's).
+    bool stream(const QString& dir, const QString& name, qint64 count,
+                const std::function<QVariantList(qint64)>& row);
+
     // Writes NAME.DBF and its memo file into dir (the suffixes' case as given).
     bool write(const QString& dir, const QString& name, const QString& dbfSuffix = QStringLiteral(".DBF")) const;
 
@@ -58,6 +66,9 @@ private:
     bool isMemo(const Field& f) const;
     quint32 addMemo(const QByteArray& data, bool text);
     QByteArray fieldBytes(const Field& f, const QVariant& v, int record, int field);
+    int block() const;
+    QByteArray memoHeader(qint64 memoSize) const;
+    bool hasMemoFields() const;
 
     quint8 m_version;
     QList<Field> m_fields;
@@ -67,6 +78,7 @@ private:
     QList<QByteArray> m_records;
     QList<QList<qint64>> m_blocks;
     QByteArray m_memo;
+    qint64 m_memoFlushed = 0; // streaming: memo bytes already written
     qint64 m_claimedRecords = -1;
     int m_claimedHeader = -1;
     bool m_endMarker = true;
