@@ -56,6 +56,30 @@ std::optional<CodePage> chosenCodePage(const QCommandLineParser& parser, const Q
     return page;
 }
 
+// Parses one command's line, with --help and --codepage: a status when
+// there is nothing more to do (a wrong line, or help given).
+std::optional<int> parsed(QCommandLineParser& parser, const QString& command, const QStringList& args,
+                          const QString& form, const QString& takes, std::optional<CodePage>* page)
+{
+    parser.addHelpOption();
+    const QCommandLineOption codePage = codePageOption();
+    parser.addOption(codePage);
+    if (!parser.parse(QStringList{u"dorvexdb "_s + command} + args))
+        return usage(parser.errorText(), form);
+    if (parser.isSet(u"help"_s)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    if (parser.positionalArguments().size() != 1)
+        return usage(u"%1 takes %2"_s.arg(command, takes), form);
+    bool ok = true;
+    *page = chosenCodePage(parser, codePage, &ok);
+    if (!ok)
+        return usage(u"unknown code page \"%1\"; known: %2"_s.arg(parser.value(codePage), CodePage::knownNumbers()),
+                     form);
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace ImportCommand {
@@ -67,32 +91,22 @@ int importDbf(const QStringList& args)
     parser.setApplicationDescription(
         u"Imports a site's dBASE or FoxPro tables (FAXMN.DBF ... with their memo files) into a new fax "
         u"database, all or nothing."_s);
-    parser.addHelpOption();
     parser.addPositionalArgument(u"DATA_PATH"_s, u"the data directory, or the database name on the server"_s);
     const QCommandLineOption server(u"server"_s, u"the PostgreSQL server: host[:port] or a connection string"_s,
                                     u"ADDRESS"_s);
     const QCommandLineOption from(u"from"_s, u"the directory that holds the site's tables"_s, u"DIR"_s);
     const QCommandLineOption append(
         u"append"_s, u"add the site's faxes to a database that holds faxes already, renumbering them"_s);
-    const QCommandLineOption codePage = codePageOption();
-    parser.addOptions({server, from, append, codePage});
-    if (!parser.parse(QStringList{u"dorvexdb import-dbf"_s} + args))
-        return usage(parser.errorText(), form);
-    if (parser.isSet(u"help"_s)) {
-        QTextStream(stdout) << parser.helpText();
-        return 0;
-    }
-    const QStringList pos = parser.positionalArguments();
-    if (pos.size() != 1 || parser.value(from).isEmpty())
-        return usage(u"import-dbf takes one DATA_PATH and --from DIR"_s, form);
-    bool pageOk = true;
+    parser.addOptions({server, from, append});
+    const QString takes = u"one DATA_PATH and --from DIR"_s;
     DbfImport::Options options;
+    if (const std::optional<int> status = parsed(parser, u"import-dbf"_s, args, form, takes, &options.codePage))
+        return *status;
+    if (parser.value(from).isEmpty())
+        return usage(u"import-dbf takes "_s + takes, form);
+    const QStringList pos = parser.positionalArguments();
     options.sourceDir = parser.value(from);
     options.append = parser.isSet(append);
-    options.codePage = chosenCodePage(parser, codePage, &pageOk);
-    if (!pageOk)
-        return usage(u"unknown code page \"%1\"; known: %2"_s.arg(parser.value(codePage), CodePage::knownNumbers()),
-                     form);
 
     QTextStream out(stdout);
     try {
@@ -124,28 +138,15 @@ int dbfDump(const QStringList& args)
     parser.setApplicationDescription(
         u"Prints a dBASE or FoxPro table as tab-separated text: a line of field names, then one line per "
         u"record, a deleted one marked *."_s);
-    parser.addHelpOption();
     parser.addPositionalArgument(u"FILE"_s, u"the table (.dbf)"_s);
     const QCommandLineOption memo(u"memo"_s, u"the memo file (default: the .dbt or .fpt beside the table)"_s,
                                   u"MEMOFILE"_s);
-    const QCommandLineOption codePage = codePageOption();
-    parser.addOptions({memo, codePage});
-    if (!parser.parse(QStringList{u"dorvexdb dbf-dump"_s} + args))
-        return usage(parser.errorText(), form);
-    if (parser.isSet(u"help"_s)) {
-        QTextStream(stdout) << parser.helpText();
-        return 0;
-    }
-    const QStringList pos = parser.positionalArguments();
-    if (pos.size() != 1)
-        return usage(u"dbf-dump takes one FILE"_s, form);
-    bool pageOk = true;
+    parser.addOption(memo);
     DbfTable::Options options;
+    if (const std::optional<int> status = parsed(parser, u"dbf-dump"_s, args, form, u"one FILE"_s, &options.codePage))
+        return *status;
+    const QStringList pos = parser.positionalArguments();
     options.memoPath = parser.value(memo);
-    options.codePage = chosenCodePage(parser, codePage, &pageOk);
-    if (!pageOk)
-        return usage(u"unknown code page \"%1\"; known: %2"_s.arg(parser.value(codePage), CodePage::knownNumbers()),
-                     form);
     QTextStream out(stdout);
     try {
         DbfTable table(pos[0], options);
