@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -54,6 +55,26 @@ std::optional<CodePage> chosenCodePage(const QCommandLineParser& parser, const Q
     const std::optional<CodePage> page = CodePage::byNumber(text.toInt());
     *ok = page.has_value();
     return page;
+}
+
+// A database this run made and the import then left empty goes again, so
+// that a failed import leaves the data path as it found it.
+void removeDatabase(Database& db)
+{
+    db.close();
+    try {
+        if (db.isPostgres()) {
+            Database admin(db.engine(), u"dorvexdb-drop"_s);
+            admin.setDataPath(u"postgres"_s);
+            admin.open();
+            admin.exec(u"DROP DATABASE IF EXISTS %1"_s.arg(admin.quote(db.serverDatabaseName())));
+        } else {
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                QFile::remove(db.databaseFile() + QLatin1StringView(suffix));
+        }
+    } catch (const DbError& e) {
+        err() << "dorvexdb: the empty database made for the import is left: " << e.message() << '\n';
+    }
 }
 
 // Parses one command's line, with --help and --codepage: a status when
@@ -109,10 +130,13 @@ int importDbf(const QStringList& args)
     options.append = parser.isSet(append);
 
     QTextStream out(stdout);
+    AdminTool tool(pos[0], parser.value(server));
+    bool created = false;
     try {
-        AdminTool tool(pos[0], parser.value(server));
         if (!tool.db().isPostgres() && !QFileInfo(pos[0]).isDir())
             throw DbError(u"The data directory %1 does not exist."_s.arg(pos[0]));
+        created = tool.db().isPostgres() ? tool.serverHasDatabase() == false
+                                         : !QFileInfo::exists(tool.db().databaseFile());
         tool.db().openOrCreate();
         QElapsedTimer clock;
         clock.start();
@@ -128,6 +152,8 @@ int importDbf(const QStringList& args)
         err() << "\ndorvexdb: " << e.message() << "\nNothing was imported.\n";
     }
     err().flush();
+    if (created)
+        removeDatabase(tool.db());
     return 1;
 }
 

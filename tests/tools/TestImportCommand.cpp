@@ -1,5 +1,6 @@
 // dorvexdb import-dbf and dbf-dump as an administrator runs them, on both
 // engines: exit statuses, the summary, the refusals, the listing.
+#include "AdminTool.h"
 #include "DbfSite.h"
 #include "DbfWriter.h"
 #include "TestDb.h"
@@ -85,6 +86,24 @@ private Q_SLOTS:
                  qPrintable(r.err));
         // The database has no fax table yet: the next run starts afresh.
         QVERIFY(!m_t->db().tableExists(u"FAXMN"_s));
+    }
+
+    // A database the failed run made is not left behind.
+    void failedRunLeavesNoDatabase()
+    {
+        QVERIFY(QFile::remove(QDir(m_site->path()).filePath(u"FAXAR.DBT"_s)));
+        QTemporaryDir data;
+        const QString path = TestDb::usePostgres() ? u"dvx_import_failed_%1"_s.arg(QCoreApplication::applicationPid())
+                                                   : data.path();
+        QStringList args{u"import-dbf"_s, path, u"--from"_s, m_site->path()};
+        if (TestDb::usePostgres())
+            args << u"--server"_s << TestDb::pgServer();
+        QCOMPARE(runTool(args).exitCode, 1);
+        AdminTool probe(path, TestDb::usePostgres() ? TestDb::pgServer() : QString());
+        if (TestDb::usePostgres())
+            QCOMPARE(probe.serverHasDatabase(), std::optional<bool>(false));
+        else
+            QCOMPARE(QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
     void usage_data()
