@@ -102,6 +102,9 @@ int DbfTable::fieldIndex(const QString& name) const
 
 void DbfTable::open()
 {
+    // A pipe or a device would be waited on, or never end.
+    if (QFileInfo(m_path).exists() && !QFileInfo(m_path).isFile())
+        fail(0, {}, u"not a regular file (a directory, device, pipe or socket)"_s);
     if (!m_file.open(QIODevice::ReadOnly))
         fail(0, {}, u"cannot open the table: "_s + m_file.errorString());
     readHeader();
@@ -328,7 +331,7 @@ void DbfTable::openMemo()
         if (!found.isEmpty())
             path = found.first();
     }
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo(path).exists())
         fail(0, {},
              u"the table has memo fields, but its memo file %1 is missing"_s.arg(
                  path.isEmpty() ? QFileInfo(m_path).completeBaseName() + (fox ? u".FPT"_s : u".DBT"_s) : path));

@@ -18,6 +18,8 @@ constexpr qint64 kChunk = 512; // a dBASE III memo is read a block at a time
 MemoFile::MemoFile(const QString& path, Kind kind, qint64 maxMemoBytes)
     : m_file(path), m_name(QFileInfo(path).fileName()), m_kind(kind), m_maxMemoBytes(maxMemoBytes)
 {
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
+        fail(0, {}, u"not a regular file (a directory, device, pipe or socket)"_s);
     if (!m_file.open(QIODevice::ReadOnly))
         fail(0, {}, u"cannot open the memo file: "_s + m_file.errorString());
     m_size = m_file.size();

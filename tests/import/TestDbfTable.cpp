@@ -14,6 +14,8 @@
 #include <QTextStream>
 #include <QtEndian>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -420,6 +422,24 @@ private Q_SLOTS:
             writeFile(dir.filePath(table[0] == '\x30' ? u"BAD.FPT"_s : u"BAD.DBT"_s), memo);
         DbfTable t(dir.filePath(u"BAD.DBF"_s));
         QCOMPARE(errorOf(t), message);
+    }
+
+    // A pipe is refused, not waited on; so is a directory given as a memo file.
+    void notARegularFile()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(u"PIPE.DBF"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        DbfTable pipe(fifo);
+        QCOMPARE(errorOf(pipe), u"PIPE.DBF: not a regular file (a directory, device, pipe or socket)"_s);
+        DbfWriter w(0x83, {{"NOTES", 'M', 10}});
+        w.add({u"x"_s});
+        QVERIFY(w.write(dir.path(), u"T"_s));
+        QVERIFY(QDir(dir.path()).mkdir(u"MEMO.DBT"_s));
+        DbfTable::Options o;
+        o.memoPath = dir.filePath(u"MEMO.DBT"_s);
+        DbfTable t(dir.filePath(u"T.DBF"_s), o);
+        QCOMPARE(errorOf(t), u"MEMO.DBT: not a regular file (a directory, device, pipe or socket)"_s);
     }
 
     // The budget holds for a memo that would fit the file: the reader stops
