@@ -149,6 +149,8 @@ void DbfTable::readHeader()
     m_headerLength = qFromLittleEndian<quint16>(h + 8);
     m_recordLength = qFromLittleEndian<quint16>(h + 10);
     m_language = h[29];
+    if (m_dialect == DbfDialect::DBase4 && h[15] != 0)
+        fail(0, {}, u"the table is encrypted (dBASE IV's PROTECT): decrypt it in dBASE before it is read"_s);
     if (m_headerLength < kFixedHeader + 1 || m_headerLength > size)
         fail(0, {},
              u"the header length %1 points outside the file (%2 bytes; a header has at least 33)"_s.arg(m_headerLength).arg(size));

@@ -354,6 +354,14 @@ private Q_SLOTS:
                 << u"BAD.DBF: the header length 4000 points outside the file (135 bytes; a header has at least 33)"_s;
         }
         {
+            DbfWriter w(0x8B, {{"NAME", 'C', 8}});
+            w.add({u"x"_s});
+            QByteArray t = w.table();
+            t[15] = 1;
+            QTest::newRow("encrypted dBASE IV table") << t << QByteArray()
+                << u"BAD.DBF: the table is encrypted (dBASE IV's PROTECT): decrypt it in dBASE before it is read"_s;
+        }
+        {
             DbfWriter w(0x04, {{"NAME", 'C', 8}});
             w.add({u"x"_s});
             QTest::newRow("unknown version byte") << w.table() << QByteArray()
