@@ -325,10 +325,7 @@ private Q_SLOTS:
         {
             QSqlDatabase raw = m_t->rawConnection(u"holder"_s);
             QSqlQuery q(raw);
-            QVERIFY(TestDb::usePostgres()
-                        ? q.exec(u"BEGIN"_s) &&
-                              q.exec(u"SELECT 1 FROM \"FAXCF\" WHERE \"RECNO_\" = 1 FOR UPDATE"_s)
-                        : q.exec(u"BEGIN IMMEDIATE"_s));
+            QVERIFY(TestDb::holdRecordLock(q, u"FAXCF"_s, 1));
             QVERIFY(q.exec(u"SELECT 1"_s));
             QVERIFY(e->save(boxes));
             q.exec(u"ROLLBACK"_s);
