@@ -612,12 +612,13 @@ int main(int argc, char** argv)
     if (!run)
         return 1;
 
-    BenchHarness::RunDatabase data(*run, u"dvxdispatch"_s, [&](Database& db) { BenchData::populate(db, faxes); });
+    BenchHarness::RunDatabase data(*run, u"dvxdispatch"_s,
+                                   [&](Database& db) { BenchData::populate(db, faxes); });
     {
         Bench bench(data.db(), faxes, run->runs);
         bench.setUp();
-        out << run->engineName() << ": " << faxes << " faxes built in " << data.buildSeconds() << " s; best of "
-            << run->runs << " runs each\n";
+        out << run->engineName() << ": " << faxes << " faxes built in " << data.buildSeconds()
+            << " s; best of " << run->runs << " runs each\n";
         out << QString().leftJustified(46) << QString(u"wall clock"_s).rightJustified(36)
             << QString(u"processor time"_s).rightJustified(36) << "\n";
         out << QString(u"operation"_s).leftJustified(46) << QString(u"ours"_s).rightJustified(13)

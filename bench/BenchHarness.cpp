@@ -14,7 +14,8 @@ namespace BenchHarness {
 
 Options::Options(const QString& runsDefault)
     : m_engine(u"engine"_s, u"sqlite or pg"_s, u"name"_s, u"sqlite"_s),
-      m_server(u"server"_s, u"PostgreSQL server"_s, u"HOST:PORT"_s, qEnvironmentVariable("DORVEX_TEST_PGSERVER")),
+      m_server(u"server"_s, u"PostgreSQL server"_s, u"HOST:PORT"_s,
+               qEnvironmentVariable("DORVEX_TEST_PGSERVER")),
       m_runs(u"runs"_s, u"Runs per figure."_s, u"n"_s, runsDefault)
 {
 }

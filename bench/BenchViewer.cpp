@@ -283,7 +283,8 @@ int main(int argc, char** argv)
     if (!run)
         return 1;
 
-    BenchHarness::RunDatabase data(*run, u"dvxviewer"_s, [&](Database& db) { BenchData::populate(db, faxes); });
+    BenchHarness::RunDatabase data(*run, u"dvxviewer"_s,
+                                   [&](Database& db) { BenchData::populate(db, faxes); });
     out << run->engineName() << ": " << faxes << " faxes built in " << data.buildSeconds() << " s; best of "
         << run->runs << " runs each, fit to " << kClientWidth << " pixels\n";
     out << QString(u"operation"_s).leftJustified(44) << QString(u"viewer"_s).rightJustified(12)

@@ -26,7 +26,8 @@ qint64& ListColours::at(Sample sample, Part part)
 
 QString ListColours::fieldName(Sample sample, Part part)
 {
-    static const char* const names[3][2] = {{"NFCOLOR", "NFFONT"}, {"RFCOLOR", "RFFONT"}, {"DFCOLOR", "DFFONT"}};
+    static const char* const names[3][2] = {
+        {"NFCOLOR", "NFFONT"}, {"RFCOLOR", "RFFONT"}, {"DFCOLOR", "DFFONT"}};
     return QString::fromLatin1(names[int(sample)][int(part)]);
 }
 

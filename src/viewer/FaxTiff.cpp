@@ -287,4 +287,3 @@ FaxTiff::ReceiveInfo FaxTiff::readReceiveInfo(const QByteArray& tiffData)
     }
     return info;
 }
-

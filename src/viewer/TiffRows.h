@@ -28,7 +28,7 @@ QImage readBilevelRows(TIFF* tif, TiffIo::TiffHandle& handle, int width, int hei
 
 // Any other page through libtiff's RGBA interface, in stored row order; a
 // band that fails is white and counted in *damagedRows.
-QImage readThroughRgba(TIFF* tif, TiffIo::TiffHandle& handle, int width, int height, int orientation, bool* hasAlpha,
-                       int* damagedRows, QString* why);
+QImage readThroughRgba(TIFF* tif, TiffIo::TiffHandle& handle, int width, int height, int orientation,
+                       bool* hasAlpha, int* damagedRows, QString* why);
 
 } // namespace TiffRows

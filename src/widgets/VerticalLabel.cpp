@@ -9,7 +9,8 @@ const QColor kNavy(0, 0, 128);
 
 } // namespace
 
-VerticalLabel::VerticalLabel(const QString& text, Look look, QWidget* parent) : QLabel(text, parent), m_look(look)
+VerticalLabel::VerticalLabel(const QString& text, Look look, QWidget* parent)
+    : QLabel(text, parent), m_look(look)
 {
     QFont f = font();
     f.setBold(true);
@@ -52,9 +53,9 @@ QSize VerticalLabel::sizeHint() const
 {
     // Across: the letters' height; along: the text's length, each with its margin.
     const QFontMetrics m(font());
-    const QSize margin = m_look == Look::RecordEdge ? QSize(4, 8)
+    const QSize margin = m_look == Look::RecordEdge  ? QSize(4, 8)
                          : m_look == Look::PageTitle ? QSize(8, 8)
-                                                      : QSize(6, 12);
+                                                     : QSize(6, 12);
     return {m.height() + margin.width(), m.horizontalAdvance(text()) + margin.height()};
 }
 

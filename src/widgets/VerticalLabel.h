@@ -17,7 +17,8 @@ public:
         Banner,       // the configuration and password dialogs: bold italic 14 points, on navy
         PageTitle,    // a notebook page's title: bold, 8 points larger, in the window's text colour
         DialogEdge,   // the image operations dialog: bold letters half again as large, on the palette's dark
-        GradientBand, // the print options: bold italic 16 points from the foot, on a navy gradient, 26 pixels wide
+        GradientBand, // the print options: bold italic 16 points from the foot, on a navy gradient, 26 pixels
+                      // wide
     };
 
     VerticalLabel(const QString& text, Look look, QWidget* parent = nullptr);

@@ -88,10 +88,7 @@ private Q_SLOTS:
         }
         m_data->addFax(FaxId, u"A"_s, 2);
     }
-    void cleanup()
-    {
-        tearDownSite();
-    }
+    void cleanup() { tearDownSite(); }
 
     void apply_data()
     {

@@ -95,10 +95,7 @@ private Q_SLOTS:
         DORVEX_REQUIRE_ENGINE();
         setUpSite();
     }
-    void cleanup()
-    {
-        tearDownSite();
-    }
+    void cleanup() { tearDownSite(); }
 
     void twoDispatchersOneGroup()
     {

@@ -64,10 +64,7 @@ private Q_SLOTS:
         m_data->setConfig({u"hidden"_s}, {u"dave"_s}, {u"Order"_s, u"invoice"_s, u"Contract"_s});
         m_data->addFax(FaxId, u"A"_s, 3);
     }
-    void cleanup()
-    {
-        tearDownSite();
-    }
+    void cleanup() { tearDownSite(); }
 
     void copyKey_data()
     {

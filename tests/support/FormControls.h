@@ -13,8 +13,7 @@
 
 // The child of that class and name; a missing one ends the test program
 // with its name, rather than a null pointer later.
-template <typename T>
-T* child(const QObject* form, const QString& name)
+template <typename T> T* child(const QObject* form, const QString& name)
 {
     T* w = form->findChild<T*>(name);
     if (!w)
@@ -36,8 +35,7 @@ inline QStringList entries(const QListWidget* list)
 // (or, with none, every top-level window) is closed, so that the command
 // returns and the test fails on what act would have recorded rather than
 // waiting for ever.
-template <typename T>
-void whenModal(QObject* context, std::function<void(T*)> act)
+template <typename T> void whenModal(QObject* context, std::function<void(T*)> act)
 {
     QTimer::singleShot(0, context, [act = std::move(act)] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -57,8 +55,7 @@ void whenModal(QObject* context, std::function<void(T*)> act)
 // Acts once on the first modal window that is a T, whenever the command
 // gets to open it (the list is polled every 10 ms, for at most timeoutMs):
 // for a command that does some work before its window shows.
-template <typename T>
-void whenShown(QObject* context, std::function<void(T*)> act, int timeoutMs = 5000)
+template <typename T> void whenShown(QObject* context, std::function<void(T*)> act, int timeoutMs = 5000)
 {
     auto* poll = new QTimer(context);
     poll->setInterval(10);

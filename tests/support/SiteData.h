@@ -61,11 +61,13 @@ public:
     // Fox; the login in lower case for anyone else.
     static QString standardName(const QString& login)
     {
-        static const QHash<QString, QString> names{
-            {QStringLiteral("ANN"), QStringLiteral("Ann Archer")},   {QStringLiteral("BOB"), QStringLiteral("Bob Brown")},
-            {QStringLiteral("BOBBY"), QStringLiteral("Bobby Blue")}, {QStringLiteral("CAROL"), QStringLiteral("Carol Cole")},
-            {QStringLiteral("DAVE"), QStringLiteral("Dave Dunn")},   {QStringLiteral("EVE"), QStringLiteral("Eve East")},
-            {QStringLiteral("FRED"), QStringLiteral("Fred Fox")}};
+        static const QHash<QString, QString> names{{QStringLiteral("ANN"), QStringLiteral("Ann Archer")},
+                                                   {QStringLiteral("BOB"), QStringLiteral("Bob Brown")},
+                                                   {QStringLiteral("BOBBY"), QStringLiteral("Bobby Blue")},
+                                                   {QStringLiteral("CAROL"), QStringLiteral("Carol Cole")},
+                                                   {QStringLiteral("DAVE"), QStringLiteral("Dave Dunn")},
+                                                   {QStringLiteral("EVE"), QStringLiteral("Eve East")},
+                                                   {QStringLiteral("FRED"), QStringLiteral("Fred Fox")}};
         return names.value(login, login.toLower());
     }
     void addGroup(const QString& group, const QStringList& members)

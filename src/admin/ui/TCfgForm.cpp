@@ -180,7 +180,8 @@ void TCfgForm::Clear2BtnClick()
 
 void TCfgForm::chooseColour(ConfigEditor::Sample sample, bool font)
 {
-    qint64* target = &m_editor.colours().at(sample, font ? ListColours::Part::Font : ListColours::Part::Background);
+    qint64* target =
+        &m_editor.colours().at(sample, font ? ListColours::Part::Font : ListColours::Part::Background);
     if (const std::optional<QColor> chosen = m_platform.colours.chooseColour(ListColours::toColor(*target))) {
         *target = ListColours::fromColor(*chosen);
         showColours();

@@ -7,8 +7,7 @@
 // command asks it through (Ui derives from WorkUi): its text in the status
 // pane, the hourglass (restored when the command ends), and a moment for
 // the text to appear. Each command adds what else it asks of the window.
-template <class Ui>
-class TFaxForm::ListWork : public Ui
+template <class Ui> class TFaxForm::ListWork : public Ui
 {
 public:
     explicit ListWork(TFaxForm& form) : m_form(form) {}

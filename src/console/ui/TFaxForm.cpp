@@ -1,5 +1,6 @@
 #include "TFaxForm.h"
 
+#include "ColourDialog.h"
 #include "ConsoleIcons.h"
 #include "DatabaseWatch.h"
 #include "FaxGrid.h"
@@ -11,7 +12,6 @@
 #include "Printers.h"
 #include "QtTrayIcon.h"
 #include "SettingsLoader.h"
-#include "ColourDialog.h"
 #include "TAbtForm.h"
 #include "TNoINI.h"
 #include "TPasswordDlg.h"

@@ -38,31 +38,28 @@ void TRouteForm::PrintBtnClick()
     m_printing.print(m_session.faxRecno(), m_session.pageNumber());
 }
 
+void TRouteForm::handOver(std::function<void()>& held, std::function<void()> work, const QString& command)
+{
+    held = std::move(work);
+    const bool on = bool(held);
+    m_actions.value(command)->setEnabled(on);
+    if (QAction* item = m_pop1->findChild<QAction*>(command + u"Item"_s))
+        item->setEnabled(on);
+}
+
 void TRouteForm::setDispatch(std::function<void()> openSlip)
 {
-    m_openSlip = std::move(openSlip);
-    const bool on = bool(m_openSlip);
-    m_actions.value(u"RouteBtn"_s)->setEnabled(on);
-    if (QAction* item = m_pop1->findChild<QAction*>(u"RouteBtnItem"_s))
-        item->setEnabled(on);
+    handOver(m_openSlip, std::move(openSlip), u"RouteBtn"_s);
 }
 
 void TRouteForm::setInformation(std::function<void()> openInformation)
 {
-    m_openInformation = std::move(openInformation);
-    const bool on = bool(m_openInformation);
-    m_actions.value(u"InfoBtn"_s)->setEnabled(on);
-    if (QAction* item = m_pop1->findChild<QAction*>(u"InfoBtnItem"_s))
-        item->setEnabled(on);
+    handOver(m_openInformation, std::move(openInformation), u"InfoBtn"_s);
 }
 
 void TRouteForm::setDelete(std::function<void()> deleteFax)
 {
-    m_deleteFax = std::move(deleteFax);
-    const bool on = bool(m_deleteFax);
-    m_actions.value(u"DeleteBtn"_s)->setEnabled(on);
-    if (QAction* item = m_pop1->findChild<QAction*>(u"DeleteBtnItem"_s))
-        item->setEnabled(on);
+    handOver(m_deleteFax, std::move(deleteFax), u"DeleteBtn"_s);
 }
 
 void TRouteForm::DeleteBtnClick()

@@ -14,9 +14,25 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// One button of a tool bar: its command's name, text and hint, whether it
+// starts enabled and whether it is checkable, and its handler. A row
+// without a name is a separator.
+struct ToolCommand
+{
+    const char16_t* name = nullptr;
+    const char16_t* text = nullptr;
+    const char16_t* hint = nullptr;
+    bool enabled = true;
+    bool checkable = false;
+    void (TRouteForm::*click)() = nullptr;
+};
 
 constexpr int kStatusLineHeight = 20;
 // The tool bar pictures, beside their texts.
@@ -84,62 +100,54 @@ void TRouteForm::buildWindow()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_panel2 = new QToolBar(this);
-    m_panel2->setObjectName(u"Panel2"_s);
-    m_panel2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_panel2->setIconSize(QSize(kIconSize, kIconSize));
+    // A tool bar of commands with their texts beside their pictures.
+    const auto toolBar = [this](QWidget* parent, const QString& name,
+                                std::initializer_list<ToolCommand> commands) {
+        auto* bar = new QToolBar(parent);
+        bar->setObjectName(name);
+        bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bar->setIconSize(QSize(kIconSize, kIconSize));
+        for (const ToolCommand& c : commands) {
+            if (!c.name) {
+                bar->addSeparator();
+                continue;
+            }
+            QAction* a = command(QString::fromUtf16(c.name), QString::fromUtf16(c.text),
+                                 QString::fromUtf16(c.hint), c.enabled);
+            a->setCheckable(c.checkable);
+            connect(a, &QAction::triggered, this, c.click);
+            bar->addAction(a);
+        }
+        return bar;
+    };
+
     // Fax information, dispatch and deletion are the list window's; until it
     // hands them over their commands are in place and disabled.
     const bool canPrint = bool(m_printing.print);
-    QAction* print =
-        command(u"PrintBtn"_s, u"Print"_s,
-                canPrint ? u"Print Fax"_s : u"Print Fax (not available in this version)"_s, canPrint);
-    connect(print, &QAction::triggered, this, &TRouteForm::PrintBtnClick);
-    m_panel2->addAction(print);
-    QAction* info = command(u"InfoBtn"_s, u"Info"_s, u"Fax Information"_s, false);
-    connect(info, &QAction::triggered, this, &TRouteForm::InfoBtnClick);
-    m_panel2->addAction(info);
-    QAction* route = command(u"RouteBtn"_s, u"Dispatch"_s, u"Dispatch Fax"_s, false);
-    connect(route, &QAction::triggered, this, &TRouteForm::RouteBtnClick);
-    m_panel2->addAction(route);
-    m_panel2->addSeparator();
-    QAction* prevFax = command(u"PrevFaxBtn"_s, u"<< Fax"_s, u"Previous Fax"_s, true);
-    connect(prevFax, &QAction::triggered, this, &TRouteForm::PrevFaxBtnClick);
-    m_panel2->addAction(prevFax);
-    QAction* prevPage = command(u"PrevPageBtn"_s, u"< Page"_s, u"Previous Page"_s, true);
-    connect(prevPage, &QAction::triggered, this, &TRouteForm::PrevPageBtnClick);
-    m_panel2->addAction(prevPage);
-    QAction* nextPage = command(u"NextPageBtn"_s, u"Page >"_s, u"Next Page"_s, true);
-    connect(nextPage, &QAction::triggered, this, &TRouteForm::NextPageBtnClick);
-    m_panel2->addAction(nextPage);
-    QAction* nextFax = command(u"NextFaxBtn"_s, u"Fax >>"_s, u"Next Fax"_s, true);
-    connect(nextFax, &QAction::triggered, this, &TRouteForm::NextFaxBtnClick);
-    m_panel2->addAction(nextFax);
-    m_panel2->addSeparator();
-    QAction* note = command(u"NoteBtn"_s, u"Annotate"_s, u"Create Annotation"_s, true);
-    note->setCheckable(true);
-    connect(note, &QAction::triggered, this, &TRouteForm::NoteBtnClick);
-    m_panel2->addAction(note);
-    QAction* show = command(u"ShowAnnot"_s, u"Show Notes"_s, u"Show Annotations"_s, true);
-    show->setCheckable(true);
-    connect(show, &QAction::triggered, this, &TRouteForm::ShowAnnotClick);
-    m_panel2->addAction(show);
-    m_panel2->addSeparator();
-    QAction* size = command(u"SizeBtn"_s, u"Size"_s, u"Fax Dimensions"_s, true);
-    connect(size, &QAction::triggered, this, &TRouteForm::SizeBtnClick);
-    m_panel2->addAction(size);
-    m_panel2->addSeparator();
-    QAction* del = command(u"DeleteBtn"_s, u"Delete"_s, u"Delete Fax"_s, false);
-    connect(del, &QAction::triggered, this, &TRouteForm::DeleteBtnClick);
-    m_panel2->addAction(del);
-    m_panel2->addSeparator();
-    QAction* tool = command(u"ToolBtn"_s, u"Toolbar"_s, u"Toggle Viewer Toolbar"_s, true);
-    connect(tool, &QAction::triggered, this, &TRouteForm::ToolBtnClick);
-    m_panel2->addAction(tool);
-    m_panel2->addSeparator();
-    QAction* exit = command(u"ExitBtn"_s, u"Exit"_s, u"Exit Fax Viewer"_s, true);
-    connect(exit, &QAction::triggered, this, &TRouteForm::ExitBtnClick);
-    m_panel2->addAction(exit);
+    m_panel2 = toolBar(
+        this, u"Panel2"_s,
+        {
+            {u"PrintBtn", u"Print", canPrint ? u"Print Fax" : u"Print Fax (not available in this version)",
+             canPrint, false, &TRouteForm::PrintBtnClick},
+            {u"InfoBtn", u"Info", u"Fax Information", false, false, &TRouteForm::InfoBtnClick},
+            {u"RouteBtn", u"Dispatch", u"Dispatch Fax", false, false, &TRouteForm::RouteBtnClick},
+            {},
+            {u"PrevFaxBtn", u"<< Fax", u"Previous Fax", true, false, &TRouteForm::PrevFaxBtnClick},
+            {u"PrevPageBtn", u"< Page", u"Previous Page", true, false, &TRouteForm::PrevPageBtnClick},
+            {u"NextPageBtn", u"Page >", u"Next Page", true, false, &TRouteForm::NextPageBtnClick},
+            {u"NextFaxBtn", u"Fax >>", u"Next Fax", true, false, &TRouteForm::NextFaxBtnClick},
+            {},
+            {u"NoteBtn", u"Annotate", u"Create Annotation", true, true, &TRouteForm::NoteBtnClick},
+            {u"ShowAnnot", u"Show Notes", u"Show Annotations", true, true, &TRouteForm::ShowAnnotClick},
+            {},
+            {u"SizeBtn", u"Size", u"Fax Dimensions", true, false, &TRouteForm::SizeBtnClick},
+            {},
+            {u"DeleteBtn", u"Delete", u"Delete Fax", false, false, &TRouteForm::DeleteBtnClick},
+            {},
+            {u"ToolBtn", u"Toolbar", u"Toggle Viewer Toolbar", true, false, &TRouteForm::ToolBtnClick},
+            {},
+            {u"ExitBtn", u"Exit", u"Exit Fax Viewer", true, false, &TRouteForm::ExitBtnClick},
+        });
     column->addWidget(m_panel2);
 
     m_panel3 = new QLabel(this);
@@ -160,34 +168,19 @@ void TRouteForm::buildWindow()
     auto* area = new QVBoxLayout(m_panel1);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
-    m_pageBar = new QToolBar(m_panel1);
-    m_pageBar->setObjectName(u"RzToolbar1"_s);
-    m_pageBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_pageBar->setIconSize(QSize(kIconSize, kIconSize));
-    const struct
-    {
-        const char16_t* name;
-        const char16_t* text;
-        const char16_t* hint;
-        void (TRouteForm::*slot)();
-    } pageCommands[] = {
-        {u"Rotate90", u"90\u00b0", u"Rotate 90 Degrees", &TRouteForm::Rotate90Click},
-        {u"Rotate180", u"180\u00b0", u"Rotate 180 Degrees", &TRouteForm::Rotate180Click},
-        {u"SpeedButton4", u"Zoom +", u"Zoom In", &TRouteForm::ZoomInClick},
-        {u"SpeedButton5", u"Zoom -", u"Zoom Out", &TRouteForm::ZoomOutClick},
-        {u"FitReleaseBtn", u"1:1", u"Normal View", &TRouteForm::FitReleaseBtnClick},
-        {u"ImageOpBtn", u"Quality", u"Adjust Image Quality", &TRouteForm::ImageOpBtnClick},
-        {u"SaveBtn", u"Save", u"Save Image Locally", &TRouteForm::SaveBtnClick},
-    };
-    for (const auto& c : pageCommands) {
-        // Saving needs the file dialogs the list window lends.
-        const bool enabled = c.slot != nullptr && (c.slot != &TRouteForm::SaveBtnClick || m_session.canSaveImage());
-        QAction* a = command(QString::fromUtf16(c.name), QString::fromUtf16(c.text),
-                             QString::fromUtf16(c.hint), enabled);
-        if (c.slot)
-            connect(a, &QAction::triggered, this, c.slot);
-        m_pageBar->addAction(a);
-    }
+    // Saving needs the file dialogs the list window lends.
+    m_pageBar = toolBar(
+        m_panel1, u"RzToolbar1"_s,
+        {
+            {u"Rotate90", u"90\u00b0", u"Rotate 90 Degrees", true, false, &TRouteForm::Rotate90Click},
+            {u"Rotate180", u"180\u00b0", u"Rotate 180 Degrees", true, false, &TRouteForm::Rotate180Click},
+            {u"SpeedButton4", u"Zoom +", u"Zoom In", true, false, &TRouteForm::ZoomInClick},
+            {u"SpeedButton5", u"Zoom -", u"Zoom Out", true, false, &TRouteForm::ZoomOutClick},
+            {u"FitReleaseBtn", u"1:1", u"Normal View", true, false, &TRouteForm::FitReleaseBtnClick},
+            {u"ImageOpBtn", u"Quality", u"Adjust Image Quality", true, false, &TRouteForm::ImageOpBtnClick},
+            {u"SaveBtn", u"Save", u"Save Image Locally", m_session.canSaveImage(), false,
+             &TRouteForm::SaveBtnClick},
+        });
     area->addWidget(m_pageBar);
     setCommandIcons();
     m_pageStack = new QStackedWidget(m_panel1);
@@ -225,41 +218,54 @@ void TRouteForm::buildPopup()
 {
     m_pop1 = new QMenu(this);
     m_pop1->setObjectName(u"Pop1"_s);
-    auto item = [this](const QString& text, const QString& action) {
-        QAction* source = m_actions.value(action);
-        QAction* a = m_pop1->addAction(text);
-        a->setObjectName(action + u"Item"_s);
+    // Items that run a command of the window, named after it; a row without
+    // a text is a separator. Printer Setup is the print options' own.
+    const struct
+    {
+        const char16_t* text;
+        const char16_t* command;
+    } items[] = {
+        {u"Next Page", u"NextPageBtn"},
+        {u"Previous Page", u"PrevPageBtn"},
+        {},
+        {u"Next Fax", u"NextFaxBtn"},
+        {u"Previous Fax", u"PrevFaxBtn"},
+        {},
+        {u"Print Fax...", u"PrintBtn"},
+        {u"Printer Setup...", u"PrinterSetup"},
+        {u"Delete Fax...", u"DeleteBtn"},
+        {u"Fax Information", u"InfoBtn"},
+        {},
+        {u"Dispatch Fax", u"RouteBtn"},
+        {},
+    };
+    for (const auto& i : items) {
+        if (!i.text) {
+            m_pop1->addSeparator();
+            continue;
+        }
+        const QString command = QString::fromUtf16(i.command);
+        QAction* source = m_actions.value(command);
+        QAction* a = m_pop1->addAction(QString::fromUtf16(i.text));
+        a->setObjectName(command + u"Item"_s);
         a->setEnabled(source ? source->isEnabled() : false);
         if (source)
             connect(a, &QAction::triggered, source, &QAction::trigger);
-        return a;
-    };
-    item(u"Next Page"_s, u"NextPageBtn"_s);
-    item(u"Previous Page"_s, u"PrevPageBtn"_s);
-    m_pop1->addSeparator();
-    item(u"Next Fax"_s, u"NextFaxBtn"_s);
-    item(u"Previous Fax"_s, u"PrevFaxBtn"_s);
-    m_pop1->addSeparator();
-    item(u"Print Fax..."_s, u"PrintBtn"_s);
-    QAction* setup = item(u"Printer Setup..."_s, u"PrinterSetup"_s);
+    }
+    QAction* setup = m_pop1->findChild<QAction*>(u"PrinterSetupItem"_s);
     setup->setEnabled(bool(m_printing.printerSetup));
     if (m_printing.printerSetup)
         connect(setup, &QAction::triggered, this, [this] { m_printing.printerSetup(); });
-    item(u"Delete Fax..."_s, u"DeleteBtn"_s);
-    item(u"Fax Information"_s, u"InfoBtn"_s);
-    m_pop1->addSeparator();
-    item(u"Dispatch Fax"_s, u"RouteBtn"_s);
-    m_pop1->addSeparator();
-    QAction* toolbar = m_pop1->addAction(u"Viewer Toolbar"_s);
-    toolbar->setObjectName(u"ViewerToolbarItem"_s);
-    toolbar->setCheckable(true);
-    toolbar->setChecked(true);
-    connect(toolbar, &QAction::triggered, this, &TRouteForm::ToolBtnClick);
-    QAction* statusLine = m_pop1->addAction(u"Status Line"_s);
-    statusLine->setObjectName(u"StatusLineItem"_s);
-    statusLine->setCheckable(true);
-    statusLine->setChecked(true);
-    connect(statusLine, &QAction::triggered, this, &TRouteForm::StatusLineClick);
+    // The two bars shown, each ticked while it is.
+    for (const auto& [text, name, click] :
+         {std::tuple{u"Viewer Toolbar", u"ViewerToolbarItem", &TRouteForm::ToolBtnClick},
+          std::tuple{u"Status Line", u"StatusLineItem", &TRouteForm::StatusLineClick}}) {
+        QAction* shown = m_pop1->addAction(QString::fromUtf16(text));
+        shown->setObjectName(QString::fromUtf16(name));
+        shown->setCheckable(true);
+        shown->setChecked(true);
+        connect(shown, &QAction::triggered, this, click);
+    }
     m_pop1->addSeparator();
     QAction* exit = m_pop1->addAction(u"Exit Viewer"_s);
     exit->setObjectName(u"ExitViewerItem"_s);

@@ -106,10 +106,7 @@ private Q_SLOTS:
         setUpSite();
         m_boxes = FakeMessageBoxes();
     }
-    void cleanup()
-    {
-        tearDownSite();
-    }
+    void cleanup() { tearDownSite(); }
 
     void dispatchToAThousandPaintsTheSlip()
     {

@@ -83,10 +83,7 @@ private Q_SLOTS:
         m_data->setConfig({u"HIDDEN"_s}, {u"DAVE"_s}, {u"Order"_s, u"Contract"_s});
         m_data->addFax(FaxId, u"A"_s, 2);
     }
-    void cleanup()
-    {
-        tearDownSite();
-    }
+    void cleanup() { tearDownSite(); }
 
     void controls()
     {
