@@ -89,16 +89,11 @@ void TAutoRForm::buildWindow()
     m_toolbar = buildRecordFrame(this, kWidth, kHeight, kEdgeWidth, kToolbarHeight);
     addRecordMoves(m_toolbar, [this](NavigatorMove move) { NavigatorClick(move); });
     m_toolbar->addSeparator();
-    connect(addRecordTool(m_toolbar, u"FindBtn"_s, u"Find"_s, u"Find"_s), &QAction::triggered, this,
-            &TAutoRForm::FindBtnClick);
-    connect(addRecordTool(m_toolbar, u"NewBtn"_s, u"New"_s, u"New"_s), &QAction::triggered, this,
-            &TAutoRForm::NewBtnClick);
-    connect(addRecordTool(m_toolbar, u"DeleteBtn"_s, u"Delete"_s, u"Delete"_s), &QAction::triggered, this,
-            &TAutoRForm::DeleteBtnClick);
-    connect(addRecordTool(m_toolbar, u"SaveBtn"_s, u"Save"_s, u"Save"_s), &QAction::triggered, this,
-            &TAutoRForm::SaveBtnClick);
-    connect(addRecordTool(m_toolbar, u"ExitBtn"_s, u"Exit"_s, u"Exit"_s), &QAction::triggered, this,
-            &TAutoRForm::ExitBtnClick);
+    addRecordCommand(m_toolbar, u"FindBtn"_s, u"Find"_s, this, &TAutoRForm::FindBtnClick);
+    addRecordCommand(m_toolbar, u"NewBtn"_s, u"New"_s, this, &TAutoRForm::NewBtnClick);
+    addRecordCommand(m_toolbar, u"DeleteBtn"_s, u"Delete"_s, this, &TAutoRForm::DeleteBtnClick);
+    addRecordCommand(m_toolbar, u"SaveBtn"_s, u"Save"_s, this, &TAutoRForm::SaveBtnClick);
+    addRecordCommand(m_toolbar, u"ExitBtn"_s, u"Exit"_s, this, &TAutoRForm::ExitBtnClick);
 
     const int top = kToolbarHeight + 2;
     const int boxHeight = kHeight - top - 4;

@@ -44,12 +44,9 @@ void TEEForm::buildWindow()
     m_toolbar = buildRecordFrame(this, kWidth, kHeight, kEdgeWidth, kToolbarHeight);
     addRecordMoves(m_toolbar, [this](NavigatorMove move) { NavigatorClick(move); });
     m_toolbar->addSeparator();
-    connect(addRecordTool(m_toolbar, u"FindBtn"_s, u"Find"_s, u"Find"_s), &QAction::triggered, this,
-            &TEEForm::FindBtnClick);
-    connect(addRecordTool(m_toolbar, u"SaveBtn"_s, u"Save"_s, u"Save"_s), &QAction::triggered, this,
-            &TEEForm::SaveBtnClick);
-    connect(addRecordTool(m_toolbar, u"ExitBtn"_s, u"Exit"_s, u"Exit"_s), &QAction::triggered, this,
-            &TEEForm::ExitBtnClick);
+    addRecordCommand(m_toolbar, u"FindBtn"_s, u"Find"_s, this, &TEEForm::FindBtnClick);
+    addRecordCommand(m_toolbar, u"SaveBtn"_s, u"Save"_s, this, &TEEForm::SaveBtnClick);
+    addRecordCommand(m_toolbar, u"ExitBtn"_s, u"Exit"_s, this, &TEEForm::ExitBtnClick);
 
     const int top = kToolbarHeight + 2;
     m_box = new QGroupBox(u"Personnel Check-In/Check-Out"_s, this);
