@@ -2,6 +2,7 @@
 //   dorvexdb COMMAND DATA_PATH [--server ADDRESS] [options] [arguments]
 #include "AdminTool.h"
 #include "AutoRoute.h"
+#include "ImportCommand.h"
 #include "Intake.h"
 #include "SampleDatabase.h"
 #include "WebCommand.h"
@@ -51,6 +52,10 @@ Commands:
   web DATA_PATH --listen ADDRESS:PORT [--certificate FILE --key FILE]
                                       the recipients' web inbox, until
                                       SIGTERM or SIGINT
+  import-dbf DATA_PATH --from DIR [--append] [--codepage N]
+                                      import a site's dBASE/FoxPro tables
+  dbf-dump FILE [--memo MEMOFILE] [--codepage N]
+                                      list a dBASE/FoxPro table as text
 
 Run "dorvexdb COMMAND --help" for the options of a command.
 )";
@@ -337,6 +342,10 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == u"web"_s)
         return WebCommand::run(args);
+    if (command == u"import-dbf"_s)
+        return ImportCommand::importDbf(args);
+    if (command == u"dbf-dump"_s)
+        return ImportCommand::dbfDump(args);
     try {
         return run(command, args);
     } catch (const UsageError& e) {
