@@ -269,19 +269,26 @@ QByteArray script()
   const img = document.getElementById('page');
   if (img) {
     const fax = img.dataset.fax;
-    img.addEventListener('load', () => {
+    const viewed = () => {
       if (img.dataset.new !== '1') return;
       img.dataset.new = '0';
       fetch('/fax/' + fax + '/viewed', { method: 'POST', credentials: 'same-origin', headers: { 'X-CSRF-Token': csrf } });
-    });
-    img.addEventListener('error', () => {
+    };
+    const failed = () => {
       img.hidden = true;
       fetch(img.src, { credentials: 'same-origin' }).then((r) => {
         if (r.status === 401) say('You have been signed out. Sign in again to read this fax.');
         else if (r.status === 404) say('This fax is no longer available: it was deleted or purged.');
         else say('The page cannot be shown right now: the fax database cannot be reached.');
       }).catch(() => say('The server cannot be reached.'));
-    });
+    };
+    img.addEventListener('load', viewed);
+    img.addEventListener('error', failed);
+    // The picture may have come before this script did.
+    if (img.complete) {
+      if (img.naturalWidth > 0) viewed();
+      else failed();
+    }
     document.addEventListener('keydown', (e) => {
       if (e.target && (e.target.tagName === 'INPUT' || e.target.tagName === 'BUTTON')) return;
       const go = (id) => { const a = document.getElementById(id); if (a) { e.preventDefault(); location.href = a.href; } };
