@@ -3,6 +3,7 @@
 #include "AdminTool.h"
 #include "AutoRoute.h"
 #include "Intake.h"
+#include "JobsCommand.h"
 #include "SampleDatabase.h"
 #include "Scrambler.h"
 
@@ -40,6 +41,10 @@ Commands:
                                       until SIGTERM or SIGINT; while
                                       AUTOROUTE is on, dispatch each by
                                       its sender's rule as LOGIN
+  jobs DATA_PATH [--once] [--credentials FILE] [--ca-file FILE]
+                                      send every e-mail job of FAXPR, each
+                                      fax as a PDF, through the SMTP server
+                                      of the configuration
   user DATA_PATH add LOGIN FULL_NAME | remove LOGIN
   group DATA_PATH add GROUP | remove GROUP
   member DATA_PATH add GROUP LOGIN | remove GROUP LOGIN
@@ -314,6 +319,8 @@ int run(const QString& command, const QStringList& rawArgs)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "jobs") == 0)
+        return JobsCommand::main(argc, argv);
     // Only the sample draws (its pages, into images): it needs fonts but no
     // display. Every other command runs without a GUI.
     std::unique_ptr<QCoreApplication> app;
