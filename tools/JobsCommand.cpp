@@ -6,8 +6,11 @@
 #include "MailJobs.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <memory>
@@ -123,6 +126,15 @@ int JobsCommand::main(int argc, char** argv)
     // fonts), which wants a GUI application; a service has no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a runtime directory of the user's (the unit gives one) and
+    // warns without; it keeps nothing there for us, so one of our own for
+    // the run keeps the log to the service's own lines.
+    std::unique_ptr<QTemporaryDir> runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtimeDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/dorvexdb-jobs-XXXXXX"_s);
+        if (runtimeDir->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir->path()));
+    }
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
     try {

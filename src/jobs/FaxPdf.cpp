@@ -66,8 +66,11 @@ FaxPdf::Result FaxPdf::render(Database& db, const FaxForMail& fax)
     try {
         PrintJob job(db, request);
         QString why;
+        // The renderer's words are the print program's: "nothing printed"
+        // says nothing of a mail.
+        const auto reason = [](QString text) { return text.remove(u"; nothing printed"_s); };
         if (job.find(&why) != PrintJob::Done) {
-            r.error = why;
+            r.error = reason(why);
             return r;
         }
         QBuffer buffer(&r.pdf);
@@ -86,7 +89,7 @@ FaxPdf::Result FaxPdf::render(Database& db, const FaxForMail& fax)
         }
         if (printed != PrintJob::Done) {
             r.pdf.clear();
-            r.error = why;
+            r.error = reason(why);
             // A page that is too large or undecodable stays so; running out
             // of memory may pass.
             r.permanent = printed != PrintJob::OutputFailed;
