@@ -140,7 +140,7 @@ PrintJob::Exit PrintJob::loadPage(int number, PrintPage* page, QString* error)
     PageDisplay display;
     display.setBitmap(decoded);
     decoded = QImage();
-    const int rotation = int(pages.field(u"IROTATE"_s).asInteger() % 360);
+    const int rotation = AnnotationFrames::normalTurn(pages.field(u"IROTATE"_s).asInteger());
     if (!display.rotate(rotation)) {
         const QSize turned = PageDisplay::turnedSize(display.bitmap().size(), rotation);
         *error = u"Fax \"%1\": %2 turned by %3 degrees; nothing printed"_s.arg(
@@ -152,8 +152,10 @@ PrintJob::Exit PrintJob::loadPage(int number, PrintPage* page, QString* error)
     page->annotations.clear();
     if (m_request.annotations) {
         const AnnotationText::ReadResult read = AnnotationText::read(pages.text(u"ANNOT"_s));
+        // Drawn on the page as it was turned then; carried onto its turn now.
         if (read.status == AnnotationLoad::Loaded)
-            page->annotations = read.objects;
+            page->annotations =
+                AnnotationFrames::carried(read.objects, read.frame, AnnotationFrame{page->image.size(), rotation});
         else if (read.status != AnnotationLoad::Empty)
             qWarning("%s: annotations not printed: %s", qPrintable(page->recordName),
                      qPrintable(read.reason));

@@ -188,6 +188,15 @@ private Q_SLOTS:
         QCOMPARE(tabs, (QStringList{u"Fax Server 1"_s, u"Fax Server 2"_s, u"Fax Server 3"_s, u"Dorvex"_s,
                                     u"SMTP"_s, u"Dispatching"_s, u"Colors"_s}));
         QCOMPARE(notebook->currentIndex(), 0);
+        // The tab rows stand in for the notebook's own bar, which is hidden
+        // and takes no height: the notebook is no taller than its tallest
+        // page needs, with its frame.
+        QVERIFY(notebook->tabBar()->isHidden());
+        int tallest = 0;
+        for (int i = 0; i < notebook->count(); ++i)
+            tallest = qMax(tallest, notebook->widget(i)->minimumSizeHint().height());
+        QVERIFY2(notebook->minimumSizeHint().height() - tallest < notebook->tabBar()->sizeHint().height(),
+                 qPrintable(u"%1 for pages of %2"_s.arg(notebook->minimumSizeHint().height()).arg(tallest)));
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         QCOMPARE(f->focusWidget(), f->findChild<QLineEdit*>(u"FAXUNIT"_s));

@@ -319,6 +319,76 @@ private slots:
         QTest::newRow("nowhere near") << QPoint(600, 600) << 10 << -1;
     }
 
+    // Points carried from one frame of the page to another: back to the page
+    // as stored, onto the other's pixels, turned as the other is.
+    void carriedBetweenFrames_data()
+    {
+        QTest::addColumn<QSize>("fromPage");
+        QTest::addColumn<int>("fromTurn");
+        QTest::addColumn<QSize>("toPage");
+        QTest::addColumn<int>("toTurn");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QPoint>("expected");
+        const QSize tall(1728, 2200);
+        const QSize wide(2200, 1728);
+        QTest::newRow("same frame") << tall << 0 << tall << 0 << QPoint(10, 20) << QPoint(10, 20);
+        QTest::newRow("a quarter") << tall << 0 << wide << 90 << QPoint(10, 20) << QPoint(2180, 10);
+        QTest::newRow("a half") << tall << 0 << tall << 180 << QPoint(10, 20) << QPoint(1718, 2180);
+        QTest::newRow("three quarters") << tall << 0 << wide << 270 << QPoint(10, 20) << QPoint(20, 1718);
+        QTest::newRow("a quarter back") << wide << 90 << tall << 0 << QPoint(2180, 10) << QPoint(10, 20);
+        QTest::newRow("a quarter on to three") << wide << 90 << wide << 270 << QPoint(2180, 10) << QPoint(20, 1718);
+        QTest::newRow("decoded at half the rows") << QSize(1728, 1100) << 0 << tall << 0 << QPoint(10, 20)
+                                                  << QPoint(10, 40);
+        QTest::newRow("far outside, kept in the limits")
+            << tall << 0 << tall << 180 << QPoint(-AnnotationObject::MaxCoordinate, 0)
+            << QPoint(AnnotationObject::MaxCoordinate, 2200);
+        QTest::newRow("no frame recorded") << QSize() << 0 << tall << 90 << QPoint(10, 20) << QPoint(10, 20);
+    }
+    void carriedBetweenFrames()
+    {
+        QFETCH(QSize, fromPage);
+        QFETCH(int, fromTurn);
+        QFETCH(QSize, toPage);
+        QFETCH(int, toTurn);
+        QFETCH(QPoint, point);
+        QFETCH(QPoint, expected);
+        const AnnotationObject line = AnnotationObject::line(point, point + QPoint(1, 0), Qt::red, 2);
+        const QList<AnnotationObject> out =
+            AnnotationFrames::carried({line}, AnnotationFrame{fromPage, fromTurn}, AnnotationFrame{toPage, toTurn});
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0].points.first(), expected);
+        QCOMPARE(out[0].penWidth, 2);
+
+        // A document shown on the other frame carries the stored text onto it.
+        AnnotationDocument document;
+        document.setFrame(AnnotationFrame{toPage, toTurn});
+        QCOMPARE(document.load(AnnotationText::write({line}, AnnotationFrame{fromPage, fromTurn})),
+                 AnnotationLoad::Loaded);
+        QCOMPARE(document.object(0).points.first(), expected);
+    }
+
+    // The page turned while its objects are shown: they turn with it, the
+    // selection stays, and it is neither a change nor undoable.
+    void movedToAnotherFrame()
+    {
+        LoadedPage page;
+        page.document.setFrame(AnnotationFrame{QSize(1000, 2000), 0});
+        QVERIFY(page.document.add(penD));
+        page.document.select(1);
+        page.done.clear();
+        page.document.moveToFrame(AnnotationFrame{QSize(2000, 1000), 90});
+        QCOMPARE(page.done.count(), 0);
+        QVERIFY(!page.document.undoStack()->canUndo());
+        QCOMPARE(page.document.selection(), QList<int>{1});
+        // The rectangle from (50, 50) to (250, 150) lies turned a quarter.
+        QCOMPARE(page.document.object(1).box(), QRect(QPoint(1850, 50), QPoint(1950, 250)));
+        QCOMPARE(page.document.object(3).points.size(), penD.points.size());
+        QVERIFY(page.document.save().startsWith(u"DORVEX-ANNOT 2 page 2000x1000 turn 90\n"_s));
+        // Turned back, they are where they were.
+        page.document.moveToFrame(AnnotationFrame{QSize(1000, 2000), 0});
+        QCOMPARE(page.document.objects(), (Objects{lineA, rectB, noteC, penD}));
+    }
+
     void objectAt()
     {
         QFETCH(QPoint, point);

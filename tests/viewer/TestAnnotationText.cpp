@@ -146,7 +146,7 @@ private slots:
     // The example of the form's description, as written there.
     void documentedExample()
     {
-        const QString text = u"DORVEX-ANNOT 1\n"
+        const QString text = u"DORVEX-ANNOT 2 page 1728x2286 turn 90\n"
                              "pen #ffff0000 3 10,10 12,14 20,30\n"
                              "line #ff000000 2 10,10 200,10\n"
                              "arrow #ff0000ff 2 10,10 200,10\n"
@@ -162,7 +162,49 @@ private slots:
         QCOMPARE(result.objects[4].colour.rgba(), qRgba(255, 255, 0, 0x60));
         QCOMPARE(result.objects[5].text, u"Call back\nbefore noon\t(Ana)"_s);
         QCOMPARE(result.objects[6].text, everyKind()[6].text);
-        QCOMPARE(AnnotationText::write(result.objects), text);
+        QCOMPARE(result.frame, (AnnotationFrame{QSize(1728, 2286), 90}));
+        QCOMPARE(AnnotationText::write(result.objects, result.frame), text);
+    }
+
+    // The frame the points lie on, in the first line; without one the text
+    // is the earlier version's, on the page as it stands.
+    void frames_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<int>("turn");
+        QTest::newRow("earlier version") << u"DORVEX-ANNOT 1"_s << true << QSize() << 0;
+        QTest::newRow("unturned") << u"DORVEX-ANNOT 2 page 1728x2200 turn 0"_s << true << QSize(1728, 2200) << 0;
+        QTest::newRow("three quarters") << u"DORVEX-ANNOT 2 page 2200x1728 turn 270"_s << true << QSize(2200, 1728)
+                                        << 270;
+        QTest::newRow("largest") << u"DORVEX-ANNOT 2 page 100000x1 turn 359"_s << true << QSize(100000, 1) << 359;
+        QTest::newRow("a whole turn") << u"DORVEX-ANNOT 2 page 1728x2200 turn 360"_s << false << QSize() << 0;
+        QTest::newRow("backwards turn") << u"DORVEX-ANNOT 2 page 1728x2200 turn -90"_s << false << QSize() << 0;
+        QTest::newRow("no width") << u"DORVEX-ANNOT 2 page 0x2200 turn 0"_s << false << QSize() << 0;
+        QTest::newRow("no x") << u"DORVEX-ANNOT 2 page 17282200 turn 0"_s << false << QSize() << 0;
+        QTest::newRow("too wide") << u"DORVEX-ANNOT 2 page 100001x5 turn 0"_s << false << QSize() << 0;
+        QTest::newRow("fields swapped") << u"DORVEX-ANNOT 2 turn 0 page 1728x2200"_s << false << QSize() << 0;
+        QTest::newRow("field more") << u"DORVEX-ANNOT 2 page 1728x2200 turn 0 dpi 200"_s << false << QSize() << 0;
+        QTest::newRow("two blanks") << u"DORVEX-ANNOT 2 page 1728x2200  turn 0"_s << false << QSize() << 0;
+        QTest::newRow("a later version") << u"DORVEX-ANNOT 3 page 1728x2200 turn 0"_s << false << QSize() << 0;
+        QTest::newRow("earlier version with a frame") << u"DORVEX-ANNOT 1 page 1728x2200 turn 0"_s << false
+                                                      << QSize() << 0;
+    }
+    void frames()
+    {
+        QFETCH(QString, header);
+        QFETCH(bool, loaded);
+        QFETCH(QSize, page);
+        QFETCH(int, turn);
+        const AnnotationText::ReadResult result =
+            AnnotationText::read(header + u"\nline #ff000000 2 0,0 9,9\nend 1\n"_s);
+        // A frame we cannot read is another program's: left alone, never mended.
+        QCOMPARE(result.status, loaded ? AnnotationLoad::Loaded : AnnotationLoad::Foreign);
+        QCOMPARE(result.frame.page, page);
+        QCOMPARE(result.frame.turn, turn);
+        if (loaded)
+            QCOMPARE(AnnotationText::header(result.frame), header);
     }
 
     void emptyPage()

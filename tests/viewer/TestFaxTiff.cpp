@@ -1167,6 +1167,10 @@ private slots:
         QTest::newRow("G3 1-D, last row garbled") << g3 << 39 << 1 << true << false;
         // Premature end of line: only that row is lost.
         QTest::newRow("G3 1-D, one row cut short") << g3 << 17 << 1 << true << true;
+        // Counted as stored, in rows, though the tag makes them columns.
+        Layout turned = g3;
+        turned.orientation = ORIENTATION_LEFTTOP;
+        QTest::newRow("G3 1-D, one row garbled, turned by its orientation tag") << turned << 17 << 2 << true << false;
         Layout g3TwoD = g3;
         g3TwoD.group3Options = GROUP3OPT_FILLBITS | GROUP3OPT_2DENCODING;
         QTest::newRow("G3 2-D, one row of codes garbled") << g3TwoD << 17 << 23 << false << false;
@@ -1211,6 +1215,12 @@ private slots:
         const FaxTiff::FaxPage& page = pages.constFirst();
         QVERIFY2(page.damagedRows >= 1 && page.damagedRows <= maxDamaged,
                  qPrintable(QString::number(page.damagedRows)));
+        QCOMPARE(page.storedRows, int(picture.size()));
+        if (layout.orientation != ORIENTATION_TOPLEFT) {
+            // The stored rows are the image's columns.
+            QCOMPARE(page.image.width(), int(picture.size()));
+            return;
+        }
         const Picture decoded = pictureOf(page.image);
         QCOMPARE(decoded.mid(0, damagedRow), picture.mid(0, damagedRow));
         if (resynchronises) {

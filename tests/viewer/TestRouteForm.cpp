@@ -413,7 +413,9 @@ private Q_SLOTS:
         img.open();
         img.selectTag(u"FAXNAME"_s);
         QVERIFY(img.seek(faxName(1) + u".001"_s));
-        QCOMPARE(img.field(u"ANNOT"_s).asString(), byExit ? AnnotationText::write({line}) : QString());
+        // On the page's own 1000 x 1273 pixels, whatever the window's width.
+        QCOMPARE(img.field(u"ANNOT"_s).asString(),
+                 byExit ? AnnotationText::write({line}, AnnotationFrame{QSize(1000, 1273), 0}) : QString());
     }
 
     void editingTakesTheMouseAndTheRightClick()

@@ -564,7 +564,9 @@ private Q_SLOTS:
         img.open();
         img.selectTag(u"FAXNAME"_s);
         QVERIFY(img.seek(faxName(1) + u".001"_s));
-        const QString expected = rewritten ? (draw ? AnnotationText::write({line}) : QString()) : stored;
+        // The page's own size as stored (this page is 110 x 50), not turned.
+        const AnnotationFrame frame{QSize(110, 50), 0};
+        const QString expected = rewritten ? (draw ? AnnotationText::write({line}, frame) : QString()) : stored;
         QCOMPARE(img.field(u"ANNOT"_s).asString(), expected);
     }
 

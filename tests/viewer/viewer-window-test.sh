@@ -26,6 +26,11 @@ classify() {
            else if (r * 0.3 + g * 0.59 + b * 0.11 < 100) print "D"
            else print "." }'
 }
+annotations() { # the ANNOT of fax 12's page 2, on one line
+    "$dorvexdb" dump "$work/DATA" FAXIMG 2>/dev/null |
+        awk -F '\t' 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "ANNOT") c = i; next }
+                     $3 ~ /^FAX00000012\.002/ { print $c }'
+}
 rotations() { # the IROTATE of fax 12's page records
     "$dorvexdb" dump "$work/DATA" FAXIMG 2>/dev/null | awk -F '\t' '$3 ~ /^FAX00000012\./ { printf "%s ", $6 }'
 }
@@ -83,6 +88,21 @@ import -window root "${shots}-rotated.png"
 [ "$(rotations)" = "90 90 " ] || fail "the turn was not recorded on both pages: $(rotations)"
 echo "rotate 90: recorded $(rotations)"
 
+# A date/user stamp on the turned page: Annotate on the viewer's toolbar
+# (above the status line), the stamp from the annotation layer's own menu
+# (a right-click on the page), a click on the page. The whole text shows.
+xdotool mousemove $((vleft + 610)) $((vtop + band[1] - 12)) click 1
+sleep 0.5
+xdotool mousemove $((vleft + 400)) $((pageTop + 150)) click 3
+sleep 0.5
+xdotool key t
+sleep 0.3
+xdotool mousemove $((vleft + 200)) $((pageTop + 60)) click 1
+sleep 1
+import -window root "${shots}-stamp.png"
+xdotool mousemove $((vleft + 610)) $((vtop + band[1] - 12)) click 1
+sleep 0.5
+
 # Ctrl pressed and released, then Page Down: the next fax (the latch
 # outlives the key). Its status line reads differently.
 statusCrop() { convert "$1" -crop "${vwidth}x20+$vleft+$((vtop + band[1]))" +repage "$2"; }
@@ -96,6 +116,12 @@ changed=$(compare -metric AE "$work/s1.png" "$work/s2.png" null: 2>&1 || true)
 [ "${changed%%.*}" -gt 100 ] || fail "Ctrl, then Page Down did not move to the next fax ($changed pixels of the status line differ)"
 [ "$(rotations)" = "90 90 " ] || fail "the next fax changed fax 12's records: $(rotations)"
 echo "ctrl latch: $changed pixels of the status line changed"
+# Leaving the fax saved the stamp, on the page as it stands turned.
+stamp=$(annotations)
+echo "$stamp" | grep -q 'DORVEX-ANNOT 2 page [0-9]*x[0-9]* turn 90' || fail "no annotation text on the turned page: $stamp"
+echo "$stamp" | grep -Eq 'stamp #[0-9a-f]{8} [0-9]+ [0-9]+ -?[0-9]+,-?[0-9]+ -?[0-9]+,-?[0-9]+ "[0-9/]+ [0-9]+:[0-9]{2} [^"]+"' ||
+    fail "no date/user stamp saved: $stamp"
+echo "stamp: $(echo "$stamp" | grep -o '"[^"]*"')"
 
 # The frame closes the viewer; the list is back.
 xdotool windowactivate --sync "$viewer" key alt+F4

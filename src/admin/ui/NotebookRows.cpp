@@ -74,3 +74,16 @@ void NotebookRows::currentChanged(int index)
     for (int r : std::as_const(m_order))
         m_layout->addWidget(m_rows[r]);
 }
+
+QSize RowNotebook::withoutBar(QSize size, bool least) const
+{
+    const QTabBar* bar = tabBar();
+    if (!bar->isHidden() || count() == 0)
+        return size;
+    const QSize room = least ? bar->minimumSizeHint() : bar->sizeHint();
+    if (tabPosition() == North || tabPosition() == South)
+        size.rheight() -= room.height();
+    else
+        size.rwidth() -= room.width();
+    return size;
+}

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QTabWidget>
 #include <QWidget>
 
-class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -34,4 +34,20 @@ private:
     QList<QWidget*> m_rows;
     QList<int> m_order; // the rows top to bottom
     QVBoxLayout* m_layout;
+};
+
+// A notebook whose own tab bar NotebookRows stands in for: while the bar is
+// hidden the notebook asks no room for it, only for its pages.
+class RowNotebook : public QTabWidget
+{
+    Q_OBJECT
+
+public:
+    using QTabWidget::QTabWidget;
+
+    QSize minimumSizeHint() const override { return withoutBar(QTabWidget::minimumSizeHint(), true); }
+    QSize sizeHint() const override { return withoutBar(QTabWidget::sizeHint(), false); }
+
+private:
+    QSize withoutBar(QSize size, bool least) const;
 };

@@ -193,7 +193,7 @@ void TCfgForm::buildWindow()
     connect(m_exitBtn, &QToolButton::clicked, this, &TCfgForm::ExitBtnClick);
     column->addWidget(bar);
 
-    m_notebook = new QTabWidget(this);
+    m_notebook = new RowNotebook(this);
     m_notebook->setObjectName(u"TabbedNotebook1"_s);
     m_notebook->setUsesScrollButtons(true);
     m_notebook->setDocumentMode(false);

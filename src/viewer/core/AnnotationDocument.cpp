@@ -161,11 +161,19 @@ AnnotationLoad AnnotationDocument::load(const QString& text)
     AnnotationText::ReadResult result = AnnotationText::read(text);
     m_lastLoad = result.status;
     if (result.status == AnnotationLoad::Loaded) {
-        m_objects = std::move(result.objects);
+        m_objects = AnnotationFrames::carried(result.objects, result.frame, m_frame);
         for (const AnnotationObject& object : std::as_const(m_objects))
             m_points += object.points.size();
     }
     return m_lastLoad;
+}
+
+void AnnotationDocument::moveToFrame(const AnnotationFrame& frame)
+{
+    m_objects = AnnotationFrames::carried(m_objects, m_frame, frame);
+    m_frame = frame;
+    m_undo.clear();
+    emit selectionChanged();
 }
 
 void AnnotationDocument::insertAt(const QList<int>& indexes, const QList<AnnotationObject>& objects)

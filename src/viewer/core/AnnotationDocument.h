@@ -46,14 +46,23 @@ public:
     // The topmost object at pagePoint, or -1.
     int objectAt(QPoint pagePoint, int tolerance) const;
 
-    // No objects, no selection, no history.
+    // The frame the objects lie on: the page as it is shown. A text drawn on
+    // another frame is carried onto it when loaded, and save() records it.
+    const AnnotationFrame& frame() const { return m_frame; }
+    void setFrame(const AnnotationFrame& frame) { m_frame = frame; }
+    // The page turned or shown otherwise: every object carried onto the new
+    // frame. Like a load it is not a change and starts a new history; the
+    // selection stays.
+    void moveToFrame(const AnnotationFrame& frame);
+
+    // No objects, no selection, no history. The frame stays.
     void clear();
     // Replaces the objects with those of a stored text. Anything but Loaded
     // leaves the document empty; lastLoad() keeps the answer so that the
     // caller can tell a foreign text it must not overwrite.
     AnnotationLoad load(const QString& text);
     AnnotationLoad lastLoad() const { return m_lastLoad; }
-    QString save() const { return AnnotationText::write(m_objects); }
+    QString save() const { return AnnotationText::write(m_objects, m_frame); }
 
 signals:
     void OnAnnoDone();
@@ -77,4 +86,5 @@ private:
     qsizetype m_points = 0;
     QUndoStack m_undo;
     AnnotationLoad m_lastLoad = AnnotationLoad::Empty;
+    AnnotationFrame m_frame;
 };

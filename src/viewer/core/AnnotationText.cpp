@@ -279,6 +279,23 @@ std::optional<AnnotationObject> object(QStringView line, qsizetype pointsLeft, Q
     return result;
 }
 
+// The frame of a version 2 header after its magic: "2 page WxH turn T".
+std::optional<AnnotationFrame> frameOf(QStringView rest)
+{
+    const QList<QStringView> parts = rest.split(u' ');
+    if (parts.size() != 5 || parts[0] != u"2" || parts[1] != u"page" || parts[3] != u"turn")
+        return std::nullopt;
+    const qsizetype by = parts[2].indexOf(u'x');
+    if (by < 0)
+        return std::nullopt;
+    const auto width = integer(parts[2].first(by), AnnotationObject::MaxCoordinate);
+    const auto height = integer(parts[2].sliced(by + 1), AnnotationObject::MaxCoordinate);
+    const auto turn = integer(parts[4], 359);
+    if (!width || !height || !turn || *width < 1 || *height < 1 || *turn < 0)
+        return std::nullopt;
+    return AnnotationFrame{QSize(*width, *height), *turn};
+}
+
 AnnotationText::ReadResult refused(AnnotationLoad status, const QString& reason)
 {
     AnnotationText::ReadResult result;
@@ -289,16 +306,21 @@ AnnotationText::ReadResult refused(AnnotationLoad status, const QString& reason)
 
 } // namespace
 
-QString AnnotationText::header()
+QString AnnotationText::header(const AnnotationFrame& frame)
 {
-    return Magic.toString() + QString::number(Version);
+    if (!frame.isValid())
+        return Magic.toString() + u'1';
+    return Magic.toString() + u"%1 page %2x%3 turn %4"_s.arg(Version)
+                                  .arg(frame.page.width())
+                                  .arg(frame.page.height())
+                                  .arg(AnnotationFrames::normalTurn(frame.turn));
 }
 
-QString AnnotationText::write(const QList<AnnotationObject>& objects)
+QString AnnotationText::write(const QList<AnnotationObject>& objects, const AnnotationFrame& frame)
 {
     if (objects.isEmpty())
         return {};
-    QString out = header() + u'\n';
+    QString out = header(frame) + u'\n';
     for (const AnnotationObject& o : objects) {
         out += annotationKindName(o.kind);
         out += u" #%1 "_s.arg(o.colour.rgba(), 8, 16, QChar(u'0'));
@@ -339,13 +361,16 @@ AnnotationText::ReadResult AnnotationText::read(const QString& text)
     };
 
     const auto first = nextLine();
-    if (!first || *first != header()) {
-        const bool otherVersion = first && first->startsWith(Magic);
-        return refused(AnnotationLoad::Foreign,
-                       otherVersion ? u"another version"_s : u"not an annotation text"_s);
+    if (!first || !first->startsWith(Magic))
+        return refused(AnnotationLoad::Foreign, u"not an annotation text"_s);
+    ReadResult result;
+    if (*first != header()) {
+        const auto frame = frameOf(first->sliced(Magic.size()));
+        if (!frame)
+            return refused(AnnotationLoad::Foreign, u"another version"_s);
+        result.frame = *frame;
     }
 
-    ReadResult result;
     qsizetype totalPoints = 0;
     while (const auto line = nextLine()) {
         if (line->startsWith(EndPrefix)) {

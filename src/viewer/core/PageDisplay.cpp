@@ -241,9 +241,23 @@ PageDecoder::Result PageDisplay::loadFromMemory(QStringView formatCode, const QB
 
 void PageDisplay::setBitmap(const QImage& bitmap)
 {
+    m_pageSize = bitmap.size();
+    setFittedBitmap(bitmap);
+}
+
+void PageDisplay::setFittedBitmap(const QImage& bitmap)
+{
     m_bitmap = bitmap;
     clampScroll();
     Q_EMIT bitmapChanged();
+}
+
+QTransform PageDisplay::pageToBitmap() const
+{
+    if (m_pageSize.isEmpty() || m_bitmap.isNull())
+        return {};
+    return QTransform::fromScale(double(m_bitmap.width()) / m_pageSize.width(),
+                                 double(m_bitmap.height()) / m_pageSize.height());
 }
 
 bool PageDisplay::rotate(int degrees)
@@ -261,7 +275,9 @@ bool PageDisplay::rotate(int degrees)
     }
     if (turned.isNull())
         return false;
-    setBitmap(turned);
+    const QSize page = turnedSize(m_pageSize, turn);
+    setFittedBitmap(turned);
+    m_pageSize = page;
     return true;
 }
 

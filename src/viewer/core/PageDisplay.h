@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringView>
+#include <QTransform>
 
 // The viewer's page display without a window: one bitmap (the page as
 // shown), a zoom factor and a scroll position, plus the display settings the
@@ -49,12 +50,22 @@ public:
                                        QString* error = nullptr, QSize* shownSize = nullptr);
 
     const QImage& bitmap() const { return m_bitmap; }
-    // Any picture may be set, at any depth (the fit sets a stretched copy).
+    // A new page: any picture, at any depth; its size is the page's size.
     void setBitmap(const QImage& bitmap);
+    // The same page at another size (the fit sets a stretched copy): the
+    // page's size stays.
+    void setFittedBitmap(const QImage& bitmap);
+    // The page in its own pixels, as decoded and turned, whatever size the
+    // bitmap shows it at: the frame its annotations lie on.
+    QSize pageSize() const { return m_pageSize; }
+    // For a page shown by a stand-in picture (one too large to show).
+    void setPageSize(QSize size) { m_pageSize = size; }
+    // From page pixels to bitmap pixels: the fit's stretch, each way on its own.
+    QTransform pageToBitmap() const;
     int bitsPerPixel() const { return BitmapDepth::bitsPerPixel(m_bitmap); }
 
-    // Turns the bitmap clockwise; any whole number of degrees is taken
-    // (negative ones turn back). Quarter turns are exact; other angles leave
+    // Turns the bitmap, and the page with it, clockwise; any whole number of
+    // degrees is taken (negative ones turn back). Quarter turns are exact; other angles leave
     // white corners. A monochrome or sixteen-colour bitmap keeps its depth.
     // False, the bitmap as it was, when the turned page would be over the
     // page budget (a turn that is not a quarter makes the page larger).
@@ -105,6 +116,7 @@ private:
     void clampScroll();
 
     QImage m_bitmap;
+    QSize m_pageSize;
     double m_zoom = 1.0;
     QPoint m_scroll;
     QSize m_viewport{0, 0};

@@ -55,7 +55,7 @@ bool ViewerSession::refitOpenedPage()
 {
     if (m_opened.isNull() || m_display.bitmap().cacheKey() != m_openedFitKey)
         return false;
-    m_display.setBitmap(m_opened);
+    m_display.setFittedBitmap(m_opened);
     const bool fitted = fit();
     m_openedFitKey = m_display.bitmap().cacheKey();
     return fitted;
@@ -91,13 +91,17 @@ bool ViewerSession::loadPage()
     m_pageMessage.clear();
     // An unknown code or unreadable data keep the picture; no message.
     QSize shown;
-    if (m_display.loadFromMemory(code, image, nullptr, &shown) == PageDecoder::Result::TooLarge) {
-        showTooLarge(shown);
+    const int rotation = AnnotationFrames::normalTurn(pages.field(u"IROTATE"_s).asInteger());
+    const PageDecoder::Result loaded = m_display.loadFromMemory(code, image, nullptr, &shown);
+    if (loaded != PageDecoder::Result::Decoded && loaded != PageDecoder::Result::TooLarge)
+        return true;
+    m_pageTurn = rotation;
+    if (loaded == PageDecoder::Result::TooLarge) {
+        showTooLarge(PageDisplay::turnedSize(shown, rotation));
         return true;
     }
-    const qint64 rotation = pages.field(u"IROTATE"_s).asInteger();
-    if (rotation > 0 && !m_display.rotate(int(rotation % 360)))
-        showTooLarge(PageDisplay::turnedSize(m_display.bitmap().size(), int(rotation % 360)));
+    if (rotation > 0 && !m_display.rotate(rotation))
+        showTooLarge(PageDisplay::turnedSize(m_display.bitmap().size(), rotation));
     return true;
 }
 
@@ -110,6 +114,7 @@ void ViewerSession::showTooLarge(QSize shown)
     const QSize paper(qMax(1, int(shown.width() * qMin(1.0, scale))),
                       qMax(1, int(shown.height() * qMin(1.0, scale))));
     m_display.setBitmap(MonoBits::blank(paper.width(), paper.height()));
+    m_display.setPageSize(shown);
     m_pageMessage = PageBudget::pageTooLargeText(pageNumber(), shown);
     setMessage(m_pageMessage);
     m_context.boxes.warning(m_pageMessage + u'.');
@@ -132,7 +137,7 @@ bool ViewerSession::fit()
     const QImage fitted = FitToWidth::fit(bitmap, width, tenths);
     if (fitted.isNull())
         return false;
-    m_display.setBitmap(fitted);
+    m_display.setFittedBitmap(fitted);
     m_fittedKey = m_display.bitmap().cacheKey();
     m_fittedTenths = tenths;
     return true;
@@ -282,7 +287,12 @@ void ViewerSession::rotate(int degrees)
     QString saved = m_message;
     setMessage(u"Rotating Fax..."_s);
     letMessagesRun();
-    m_display.rotate(degrees);
+    // The annotations on display turn with the page; the stored ones say
+    // which turn they were drawn on and are carried over when read.
+    if (m_display.rotate(degrees)) {
+        m_pageTurn = AnnotationFrames::normalTurn(qint64(m_pageTurn) + degrees);
+        m_annotations.moveToFrame(pageFrame());
+    }
     setMessage(saved);
 
     saved = m_message;
@@ -391,6 +401,7 @@ void ViewerSession::showPageAnnotations()
 void ViewerSession::loadPageAnnotations()
 {
     m_annotations.clear();
+    m_annotations.setFrame(pageFrame());
     m_changedOnPage = false;
     const QString text = m_context.pages.field(u"ANNOT"_s).asString();
     if (!text.isEmpty())

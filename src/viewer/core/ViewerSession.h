@@ -171,10 +171,13 @@ private:
     void showTooLarge(QSize shown);
     bool moveFax(bool forward);
     void beep();
+    // The frame the page's annotations are shown on.
+    AnnotationFrame pageFrame() const { return {m_display.pageSize(), m_pageTurn}; }
 
     ViewerContext m_context;
     PageDisplay m_display;
     AnnotationDocument m_annotations;
+    int m_pageTurn = 0; // the page's turn on display, degrees clockwise
     std::unique_ptr<Table> m_fax;
     std::function<int()> m_clientWidth;
     std::function<void()> m_letMessagesRun;

@@ -20,8 +20,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPickTolerance = 4; // viewport pixels
+// Viewport pixels, as the dispatcher sees them while drawing.
+constexpr int kPickTolerance = 4;
 constexpr int kNoteTextHeight = 24;
+constexpr int kPenWidth = 3;
+constexpr int kLineWidth = 2;
 
 } // namespace
 
@@ -115,10 +118,25 @@ QPoint TPMultiImage::pictureOrigin() const
     return QPoint(x, y);
 }
 
+QTransform TPMultiImage::pageToViewport() const
+{
+    const QPoint origin = pictureOrigin();
+    return m_display.pageToBitmap() * QTransform::fromScale(m_display.zoom(), m_display.zoom()) *
+           QTransform::fromTranslate(origin.x(), origin.y());
+}
+
 QPoint TPMultiImage::toPage(QPoint viewportPoint) const
 {
-    const QPointF p = QPointF(viewportPoint - pictureOrigin()) / m_display.zoom();
-    return p.toPoint();
+    return pageToViewport().inverted().map(QPointF(viewportPoint)).toPoint();
+}
+
+int TPMultiImage::toPageLength(int viewportPixels, int least, int most) const
+{
+    // The display's scale across the page; the fit stretches both ways alike
+    // but for the rounding of the height.
+    const double scale = pageToViewport().m11();
+    const double length = scale > 0 ? viewportPixels / scale : viewportPixels;
+    return int(qBound(double(least), std::round(length), double(most)));
 }
 
 void TPMultiImage::paintEvent(QPaintEvent*)
@@ -134,19 +152,21 @@ void TPMultiImage::paintEvent(QPaintEvent*)
     painter.drawImage(QRectF(QPointF(origin), QSizeF(bitmap.size()) * zoom), bitmap);
     if (!m_annotationsVisible)
         return;
-    painter.translate(origin);
+    const QTransform toViewport = pageToViewport();
+    painter.save();
+    painter.setTransform(toViewport, true);
     painter.setRenderHint(QPainter::Antialiasing);
-    AnnotationPainter::paint(painter, m_annotations.objects(), zoom);
+    AnnotationPainter::paint(painter, m_annotations.objects(), 1.0);
     if (m_hasDraft)
-        AnnotationPainter::paint(painter, m_draft, zoom);
+        AnnotationPainter::paint(painter, m_draft, 1.0);
+    painter.restore();
     if (m_editing) {
         QPen dash(Qt::blue, 1, Qt::DashLine);
         painter.setPen(dash);
         painter.setBrush(Qt::NoBrush);
         for (int index : m_annotations.selection()) {
-            const QRect box = m_annotations.object(index).box();
-            painter.drawRect(
-                QRectF(QPointF(box.topLeft()) * zoom, QSizeF(box.size()) * zoom).adjusted(-3, -3, 3, 3));
+            const QRectF box = toViewport.mapRect(QRectF(m_annotations.object(index).box()));
+            painter.drawRect(box.adjusted(-3, -3, 3, 3));
         }
     }
 }
@@ -205,7 +225,7 @@ void TPMultiImage::mousePressEvent(QMouseEvent* event)
     }
     const QPoint at = toPage(m_dragStart);
     if (m_tool == Tool::Select) {
-        const int tolerance = int(std::ceil(kPickTolerance / m_display.zoom()));
+        const int tolerance = toPageLength(kPickTolerance, 1, AnnotationObject::MaxCoordinate);
         const int hit = m_annotations.objectAt(at, tolerance);
         if (hit < 0) {
             m_annotations.clearSelection();
@@ -243,29 +263,7 @@ void TPMultiImage::mouseMoveEvent(QMouseEvent* event)
         }
         const QPoint a = m_stroke.first();
         const QPoint b = m_stroke.last();
-        const QRect box = QRect(a, b).normalized();
-        switch (m_tool) {
-        case Tool::Pen:
-            m_draft = AnnotationObject::pen(m_stroke, m_colour, 3);
-            break;
-        case Tool::Line:
-            m_draft = AnnotationObject::line(a, b, m_colour, 2);
-            break;
-        case Tool::Arrow:
-            m_draft = AnnotationObject::arrow(a, b, m_colour, 2);
-            break;
-        case Tool::Rectangle:
-            m_draft = AnnotationObject::rectangle(box, m_colour, 2);
-            break;
-        case Tool::Highlighter:
-            m_draft = AnnotationObject::highlighter(box, QColor(Qt::yellow));
-            break;
-        case Tool::Note:
-        case Tool::Stamp:
-        case Tool::Select:
-            m_draft = AnnotationObject::rectangle(box, Qt::gray, 1);
-            break;
-        }
+        m_draft = draftObject(QRect(a, b).normalized());
         m_hasDraft = true;
         viewport()->update();
         break;
@@ -295,6 +293,33 @@ void TPMultiImage::mouseReleaseEvent(QMouseEvent* event)
         finishDrawing();
 }
 
+AnnotationObject TPMultiImage::draftObject(const QRect& box) const
+{
+    // Widths and letter heights are what the dispatcher sees as they draw,
+    // in page pixels at the display's present scale.
+    const int pen = toPageLength(kPenWidth, 1, AnnotationObject::MaxPenWidth);
+    const int line = toPageLength(kLineWidth, 1, AnnotationObject::MaxPenWidth);
+    const QPoint a = m_stroke.isEmpty() ? QPoint() : m_stroke.first();
+    const QPoint b = m_stroke.isEmpty() ? QPoint() : m_stroke.last();
+    switch (m_tool) {
+    case Tool::Pen:
+        return AnnotationObject::pen(m_stroke, m_colour, pen);
+    case Tool::Line:
+        return AnnotationObject::line(a, b, m_colour, line);
+    case Tool::Arrow:
+        return AnnotationObject::arrow(a, b, m_colour, line);
+    case Tool::Rectangle:
+        return AnnotationObject::rectangle(box, m_colour, line);
+    case Tool::Highlighter:
+        return AnnotationObject::highlighter(box, QColor(Qt::yellow));
+    case Tool::Note:
+    case Tool::Stamp:
+    case Tool::Select:
+        break;
+    }
+    return AnnotationObject::rectangle(box, Qt::gray, toPageLength(1, 1, AnnotationObject::MaxPenWidth));
+}
+
 void TPMultiImage::finishDrawing()
 {
     const QPoint a = m_stroke.isEmpty() ? QPoint() : m_stroke.first();
@@ -302,37 +327,47 @@ void TPMultiImage::finishDrawing()
     m_hasDraft = false;
     viewport()->update();
     QRect box = QRect(a, b).normalized();
+    const AnnotationObject drawn = draftObject(box);
+    // A box too small to write in, as the dispatcher sees it, is a click:
+    // the note or stamp gets a box of its own.
+    const bool clicked = box.width() < toPageLength(40, 1, AnnotationObject::MaxCoordinate) ||
+                         box.height() < toPageLength(20, 1, AnnotationObject::MaxCoordinate);
+    const int letters = toPageLength(kNoteTextHeight, AnnotationObject::MinTextHeight,
+                                     AnnotationObject::MaxTextHeight);
+    const int frame = toPageLength(1, 1, AnnotationObject::MaxPenWidth);
     switch (m_tool) {
     case Tool::Select:
         return;
     case Tool::Pen:
         if (m_stroke.size() >= 2)
-            m_annotations.add(AnnotationObject::pen(m_stroke, m_colour, 3));
+            m_annotations.add(drawn);
         break;
     case Tool::Line:
     case Tool::Arrow:
         if (a != b)
-            m_annotations.add(m_draft);
+            m_annotations.add(drawn);
         break;
     case Tool::Rectangle:
     case Tool::Highlighter:
         if (box.width() > 1 && box.height() > 1)
-            m_annotations.add(m_draft);
+            m_annotations.add(drawn);
         break;
     case Tool::Note: {
         const QString text = askNoteText();
         if (text.isEmpty())
             break;
-        if (box.width() < 40 || box.height() < 20)
-            box = QRect(a, QSize(300, 100));
-        m_annotations.add(AnnotationObject::note(box, text, m_colour, 1, kNoteTextHeight));
+        if (clicked)
+            box = QRect(a, QSize(toPageLength(300, 1, AnnotationObject::MaxCoordinate),
+                                 toPageLength(100, 1, AnnotationObject::MaxCoordinate)));
+        m_annotations.add(AnnotationObject::note(box, text, m_colour, frame, letters));
         break;
     }
     case Tool::Stamp: {
         const QString text = AnnotationObject::stampText(QDateTime::currentDateTime(), m_login);
-        if (box.width() < 40 || box.height() < 20)
-            box = QRect(a, AnnotationPainter::textBoxSize(font(), text, kNoteTextHeight, 2, true));
-        m_annotations.add(AnnotationObject::stamp(box, text, m_colour, 2, kNoteTextHeight));
+        const int stampFrame = toPageLength(2, 1, AnnotationObject::MaxPenWidth);
+        if (clicked)
+            box = QRect(a, AnnotationPainter::textBoxSize(font(), text, letters, stampFrame, true));
+        m_annotations.add(AnnotationObject::stamp(box, text, m_colour, stampFrame, letters));
         break;
     }
     }

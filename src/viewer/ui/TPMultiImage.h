@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPoint>
+#include <QTransform>
 
 class AnnotationDocument;
 class PageDisplay;
@@ -54,6 +55,9 @@ public:
 
     // Where the picture's top-left corner lies in the viewport.
     QPoint pictureOrigin() const;
+    // From the page's own pixels, where annotations lie, to the viewport:
+    // the fit's stretch, the zoom and the picture's place.
+    QTransform pageToViewport() const;
     QPoint toPage(QPoint viewportPoint) const;
 
 Q_SIGNALS:
@@ -73,6 +77,11 @@ private:
     void syncScrollBars();
     void buildMenu();
     void finishDrawing();
+    // The object the drag so far would make, for the box given.
+    AnnotationObject draftObject(const QRect& box) const;
+    // A length the dispatcher sees as viewportPixels, in page pixels, kept
+    // between least and most.
+    int toPageLength(int viewportPixels, int least, int most) const;
     QString askNoteText();
 
     PageDisplay& m_display;
