@@ -12,6 +12,9 @@ packages=(
     xvfb xauth x11-utils x11-xserver-utils xdotool trayer openbox imagemagick poppler-utils
     desktop-file-utils man-db dpkg-dev
     file lintian systemd
+    # The e-mail jobs: SMTP and MIME (libcurl), header words and uuencode
+    # (GMime); their tests' mail server (aiosmtpd) and certificate (openssl).
+    libcurl4-openssl-dev libgmime-3.0-dev python3-aiosmtpd openssl
 )
 
 missing=()
