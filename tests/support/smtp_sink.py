@@ -9,7 +9,9 @@ It can offer STARTTLS with a certificate, want a login, and answer some
 recipients with an error, some only the first times they are tried.
 
   smtp_sink.py --dir DIR [--tls CERT KEY] [--auth USER:PASSWORD]
-               [--reject ADDRESS=REPLY] [--defer ADDRESS=COUNT:REPLY]
+               [--reject ADDRESS=REPLY] [--defer ADDRESS=COUNT:REPLY] [--discard]
+
+--discard takes each message and keeps nothing (for a benchmark).
 
 Prints "ready PORT" once it listens; stops on SIGTERM.
 """
@@ -59,8 +61,9 @@ def uudecode_blocks(text):
 
 
 class Sink:
-    def __init__(self, directory, reject, defer):
+    def __init__(self, directory, reject, defer, discard):
         self.directory = directory
+        self.discard = discard
         self.reject = reject
         self.defer = defer
         self.tried = {}
@@ -80,6 +83,8 @@ class Sink:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.discard:
+            return "250 Message accepted for delivery"
         with self.lock:
             self.count += 1
             n = self.count
@@ -130,6 +135,7 @@ def main():
     p.add_argument("--auth")
     p.add_argument("--reject", action="append", default=[])
     p.add_argument("--defer", action="append", default=[])
+    p.add_argument("--discard", action="store_true")
     a = p.parse_args()
 
     reject = {}
@@ -161,7 +167,7 @@ def main():
         kwargs["auth_require_tls"] = True
 
     port = free_port()
-    controller = Controller(Sink(a.dir, reject, defer), hostname="127.0.0.1", port=port, **kwargs)
+    controller = Controller(Sink(a.dir, reject, defer, a.discard), hostname="127.0.0.1", port=port, **kwargs)
     controller.start()
     print("ready %d" % port, flush=True)
     stop = threading.Event()
