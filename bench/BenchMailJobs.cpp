@@ -5,12 +5,11 @@
 //
 //   bench_mail_jobs [--jobs 1000] [--pages 3] [--encoding 1] [--server ADDRESS]
 #include "AdminTool.h"
+#include "BenchFaxPages.h"
 #include "DbFormat.h"
 #include "FaxPdf.h"
-#include "FaxTiff.h"
 #include "MailComposer.h"
 #include "MailJobs.h"
-#include "SampleFaxPage.h"
 #include "SmtpSink.h"
 #include "Table.h"
 
@@ -26,26 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QTextStream out(stdout);
-
-QList<AdminTool::PageImage> pagesOfAFax(int pages)
-{
-    SampleFaxPage::SampleFax fax;
-    fax.senderCompany = u"Harbour Freight Ltd"_s;
-    fax.senderFaxNumber = u"+44 20 7946 0018"_s;
-    fax.senderAddress = u"12 Quay Street\nLondon"_s;
-    fax.recipient = u"Dispatch"_s;
-    fax.subject = u"Delivery schedule"_s;
-    fax.paragraphs = {u"Please find the revised delivery schedule for the coming weeks below."_s};
-    fax.sentAt = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
-    QList<AdminTool::PageImage> images;
-    for (int n = 1; n <= pages; ++n) {
-        QString error;
-        const QImage page = SampleFaxPage::render(fax, n, pages, false);
-        images.append(
-            {FaxTiff::writeG4Page(page, SampleFaxPage::kXDpi, SampleFaxPage::kNormalYDpi, &error), u"TIF"_s});
-    }
-    return images;
-}
 
 void queue(Database& db, qint64 faxId, int pages, const QString& address)
 {
@@ -102,7 +81,7 @@ int main(int argc, char** argv)
         cf.field(u"CHARSET"_s).setInteger(1);
         cf.post();
     }
-    const QList<AdminTool::PageImage> images = pagesOfAFax(pages);
+    const QList<AdminTool::PageImage> images = benchFaxPages(pages, false);
     QList<qint64> faxIds;
     for (int i = 0; i < jobs; ++i) {
         faxIds << tool.ingest(u"+44 20 7946 0018"_s, images);

@@ -203,22 +203,23 @@ bool MailQueue::finish(const MailJob& job, char16_t newState, const std::functio
     return ours;
 }
 
-bool MailQueue::markSent(const MailJob& job, const QDateTime& at, const QString& answer)
+bool MailQueue::markDone(const MailJob& job, char16_t newState, const QDateTime& at, const QString& text)
 {
-    return finish(job, MailJob::Sent, [&] {
+    return finish(job, newState, [&] {
         m_db.run(u"UPDATE \"FAXMJ\" SET \"OWNER\" = '', \"DONEDATE\" = ?, \"DONETIME\" = ?, \"REASON\" = ? "
                  u"WHERE \"JOBNO\" = ?"_s,
-                 {DbFormat::storedDate(at.date()), DbFormat::timeText(at.time()), answer.left(250), job.jobNo});
+                 {DbFormat::storedDate(at.date()), DbFormat::timeText(at.time()), text.left(250), job.jobNo});
     });
+}
+
+bool MailQueue::markSent(const MailJob& job, const QDateTime& at, const QString& answer)
+{
+    return markDone(job, MailJob::Sent, at, answer);
 }
 
 bool MailQueue::markFailed(const MailJob& job, const QDateTime& at, const QString& reason)
 {
-    return finish(job, MailJob::Failed, [&] {
-        m_db.run(u"UPDATE \"FAXMJ\" SET \"OWNER\" = '', \"DONEDATE\" = ?, \"DONETIME\" = ?, \"REASON\" = ? "
-                 u"WHERE \"JOBNO\" = ?"_s,
-                 {DbFormat::storedDate(at.date()), DbFormat::timeText(at.time()), reason.left(250), job.jobNo});
-    });
+    return markDone(job, MailJob::Failed, at, reason);
 }
 
 bool MailQueue::markRetry(const MailJob& job, qint64 nextTry, const QString& reason)

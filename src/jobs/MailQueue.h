@@ -70,6 +70,8 @@ private:
     bool lockIfUnchanged(const Candidate& c);
     std::optional<MailJob> claim(const Candidate& c, qint64 now, const MessageIdMaker& makeMessageId);
     bool finish(const MailJob& job, char16_t state, const std::function<void()>& journal);
+    // Sent or failed: when, and the server's reply or the reason.
+    bool markDone(const MailJob& job, char16_t state, const QDateTime& at, const QString& text);
 
     Database& m_db;
     QString m_owner;
