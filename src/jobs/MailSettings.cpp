@@ -53,7 +53,8 @@ std::optional<SmtpServer> SmtpServer::parse(const QString& text, QString* error)
     static const QRegularExpression hostPort(uR"(^(?:\[([0-9A-Fa-f:.]+)\]|([A-Za-z0-9.-]+))(?::([0-9]{1,5}))?$)"_s);
     const QRegularExpressionMatch m = hostPort.match(text.trimmed());
     if (!m.hasMatch()) {
-        *error = u"the SMTP server \"%1\" (MAILSRV) is not host or host:port"_s.arg(text);
+        if (error)
+            *error = u"the SMTP server \"%1\" (MAILSRV) is not host or host:port"_s.arg(text);
         return std::nullopt;
     }
     SmtpServer s;
@@ -61,7 +62,8 @@ std::optional<SmtpServer> SmtpServer::parse(const QString& text, QString* error)
     if (!m.captured(3).isEmpty()) {
         s.port = m.captured(3).toInt();
         if (s.port < 1 || s.port > 65535) {
-            *error = u"the SMTP server \"%1\" (MAILSRV) has no port %2"_s.arg(text, m.captured(3));
+            if (error)
+                *error = u"the SMTP server \"%1\" (MAILSRV) has no port %2"_s.arg(text, m.captured(3));
             return std::nullopt;
         }
     }

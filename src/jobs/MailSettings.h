@@ -46,6 +46,7 @@ struct SmtpServer
     QString host;
     int port = 25;
 
+    // Nothing, and *error (when given) says why, for a text of another form.
     static std::optional<SmtpServer> parse(const QString& text, QString* error);
     // The address libcurl is given: smtp:// (STARTTLS when offered), or
     // smtps:// on port 465.

@@ -45,6 +45,12 @@ struct Replies
             line = line.trimmed();
             if (line.isEmpty())
                 continue;
+            // What a server says goes into the log: nothing in it may act
+            // on a terminal or the journal.
+            for (char& c : line) {
+                if (uchar(c) < 0x20 || uchar(c) >= 0x7F)
+                    c = '?';
+            }
             lines << line.left(kLineMax);
             if (lines.size() > kKept)
                 lines.removeFirst();

@@ -120,11 +120,20 @@ private:
         return pr.recNo();
     }
 
-    void configure(const QString& server, int encoding = 1, int charset = 0)
+    // The configuration's SMTP tab, as the console's dialog posts it.
+    void configure(const QString& server, int encoding = 1, int charset = 0,
+                   const QString& returnAddress = kReturnAddress)
     {
-        db().run(u"UPDATE \"FAXCF\" SET \"MAILSRV\" = ?, \"USRADDR\" = ?, \"USRNAME\" = ?, \"ENCODING\" = ?, "
-                 u"\"CHARSET\" = ?"_s,
-                 {server, kReturnAddress, u"Fax Desk"_s, encoding, charset});
+        Table cf(db(), u"FAXCF"_s);
+        cf.open();
+        cf.first();
+        cf.edit();
+        cf.field(u"MAILSRV"_s).setString(server);
+        cf.field(u"USRADDR"_s).setString(returnAddress);
+        cf.field(u"USRNAME"_s).setString(u"Fax Desk"_s);
+        cf.field(u"ENCODING"_s).setInteger(encoding);
+        cf.field(u"CHARSET"_s).setInteger(charset);
+        cf.post();
     }
 
     JobRow job(qint64 jobNo)
@@ -433,6 +442,70 @@ private Q_SLOTS:
             QTest::qWait(200);
             QVERIFY(m_sink->messages().isEmpty());
             QVERIFY2(log.contains(u"tried again in 60 s (attempt 1)"_s), qPrintable(log));
+        }
+    }
+
+    // A configuration without a mail server or return address sends
+    // nothing: the jobs wait, said once in the log, and --once ends with 1.
+    void incompleteConfigurationWaits_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("returnAddress");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no server") << QString() << kReturnAddress
+                                   << u"the configuration names no SMTP server (MAILSRV)"_s;
+        QTest::newRow("a server that is no host") << u"mail server:25"_s << kReturnAddress
+                                                  << u"the SMTP server \"mail server:25\" (MAILSRV) is not host"_s;
+        QTest::newRow("no return address")
+            << u"127.0.0.1:25"_s << QString() << u"the configuration has no return e-mail address (USRADDR)"_s;
+    }
+    void incompleteConfigurationWaits()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, returnAddress);
+        QFETCH(QString, reason);
+        configure(server, 1, 0, returnAddress);
+        const qint64 jobNo = queueJob(addFax(1), u"hevans@example.com"_s);
+        QString log;
+        QCOMPARE(runOnce({}, &log), 1);
+        QVERIFY2(log.contains(u"no mail can be sent: "_s + reason), qPrintable(log));
+        QCOMPARE(job(jobNo).status, u"M"_s);
+    }
+
+    // A job another host's processor holds: left to it while its claim is
+    // younger than the lease, taken over after, and sent with the
+    // Message-ID it had.
+    void claimOfAnotherHost_data()
+    {
+        QTest::addColumn<int>("age");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("claimed a minute ago: left to it") << 60 << u"W"_s;
+        QTest::newRow("claimed beyond the lease: taken over") << 700 << u"S"_s;
+    }
+    void claimOfAnotherHost()
+    {
+        QFETCH(int, age);
+        QFETCH(QString, status);
+        QVERIFY(startSink());
+        configure(m_sink->address());
+        const qint64 jobNo = queueJob(addFax(1), u"hevans@example.com"_s);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        db().run(u"UPDATE \"FAXPR\" SET \"STATUS\" = 'W' WHERE \"RECNO_\" = ?"_s, {jobNo});
+        db().run(u"INSERT INTO \"FAXMJ\" (\"JOBNO\", \"MSGID\", \"OWNER\", \"CLAIMED\", \"ATTEMPTS\", "
+                 u"\"FIRSTTRY\") VALUES (?, 'dorvex.elsewhere@example.com', "
+                 u"'faxhost2 0a1b2c3d-boot 4242 12345', ?, 1, ?)"_s,
+                 {jobNo, now - age, now - age});
+        QString log;
+        QCOMPARE(runOnce({u"--lease"_s, u"600"_s}, &log), 0);
+        QCOMPARE(job(jobNo).status, status);
+        if (status == u"S"_s) {
+            QVERIFY(log.contains(u"found claimed by a job processor that stopped"_s));
+            QVERIFY(m_sink->waitForMessages(1));
+            QCOMPARE(m_sink->messages().first()[u"headers"_s].toObject()[u"Message-ID"_s].toString(),
+                     u"<dorvex.elsewhere@example.com>"_s);
+            QCOMPARE(job(jobNo).attempts, 2);
+        } else {
+            QVERIFY(m_sink->messages().isEmpty());
         }
     }
 
