@@ -24,7 +24,9 @@ MailJobs::MailJobs(Database& db, Options options, IntakeLog& log, QObject* paren
 
 void MailJobs::prepare()
 {
-    m_queue.prepare();
+    const QString warning = m_queue.prepare();
+    if (!warning.isEmpty())
+        m_log.line(Level::Warning, warning);
 }
 
 void MailJobs::start()

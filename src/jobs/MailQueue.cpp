@@ -1,6 +1,7 @@
 #include "MailQueue.h"
 
 #include "Database.h"
+#include "DbError.h"
 #include "DbFormat.h"
 #include "Schema.h"
 #include "SchemaCreator.h"
@@ -35,16 +36,25 @@ MailQueue::MailQueue(Database& db, QString owner, int leaseSeconds)
 {
 }
 
-void MailQueue::prepare()
+QString MailQueue::prepare()
 {
     if (!m_db.tableExists(kJournal))
         m_db.transaction([&] { SchemaCreator::createTable(m_db, *Schema::table(kJournal)); });
     // A database made before the jobs had their index gets it; without it
-    // every look for work reads the whole queue, which only grows.
+    // every look for work reads the whole queue, which only grows. A server
+    // role that may not add it (the table is another's) works on without.
     const TableDef* jobs = Schema::table(u"FAXPR"_s);
     const TagDef* byState = jobs->tag(u"STATUS"_s);
-    m_db.exec(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, \"RECNO_\")"_s.arg(
-        m_db.quote(byState->indexName(jobs->alias)), m_db.quote(jobs->alias), m_db.quote(byState->keyColumn())));
+    try {
+        m_db.exec(u"CREATE INDEX IF NOT EXISTS %1 ON %2 (%3, \"RECNO_\")"_s.arg(
+            m_db.quote(byState->indexName(jobs->alias)), m_db.quote(jobs->alias),
+            m_db.quote(byState->keyColumn())));
+    } catch (const DbError& e) {
+        m_db.engine().setErrorCode(0);
+        return u"the jobs' index on FAXPR (STATUS) cannot be made: %1; each look for work reads the whole queue"_s
+            .arg(e.logText());
+    }
+    return {};
 }
 
 bool MailQueue::takeable(const Candidate& c, qint64 now) const

@@ -31,8 +31,9 @@ public:
     MailQueue(Database& db, QString owner, int leaseSeconds);
 
     // Adds the journal table (and the index on the jobs' state) where the
-    // database lacks them. Throws DbError.
-    void prepare();
+    // database lacks them. Throws DbError when the table cannot be made;
+    // returns why the index could not, or empty.
+    QString prepare();
 
     // Claims the oldest job ready now (queued, due for its retry, or left
     // by a processor that is gone); nothing when there is none. Throws
