@@ -6,12 +6,45 @@
 #include "PrintJob.h"
 #include "Table.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QLocale>
 #include <QPageSize>
 #include <QPdfWriter>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The PDF's bytes in memory, up to a limit: a write beyond it fails, and
+// the device remembers that it did, so a fax of very many pages costs no
+// more memory than the limit.
+class BoundedBuffer : public QIODevice
+{
+public:
+    explicit BoundedBuffer(qint64 limit) : m_limit(limit) {}
+    const QByteArray& data() const { return m_data; }
+    bool overflowed() const { return m_overflowed; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_overflowed || m_data.size() + size > m_limit) {
+            m_overflowed = true;
+            return -1;
+        }
+        m_data.append(data, qsizetype(size));
+        return size;
+    }
+
+private:
+    QByteArray m_data;
+    qint64 m_limit;
+    bool m_overflowed = false;
+};
+
+} // namespace
 
 std::optional<FaxForMail> FaxForMail::read(Database& db, qint64 faxId)
 {
@@ -45,7 +78,7 @@ QString FaxForMail::from() const
     return u"an unknown sender"_s;
 }
 
-FaxPdf::Result FaxPdf::render(Database& db, const FaxForMail& fax)
+FaxPdf::Result FaxPdf::render(Database& db, const FaxForMail& fax, qint64 maxBytes)
 {
     Result r;
     r.permanent = true;
@@ -73,7 +106,7 @@ FaxPdf::Result FaxPdf::render(Database& db, const FaxForMail& fax)
             r.error = reason(why);
             return r;
         }
-        QBuffer buffer(&r.pdf);
+        BoundedBuffer buffer(maxBytes);
         buffer.open(QIODevice::WriteOnly);
         PrintJob::Exit printed = PrintJob::Done;
         {
@@ -87,14 +120,18 @@ FaxPdf::Result FaxPdf::render(Database& db, const FaxForMail& fax)
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
             printed = job.printTo(pdf, kDpi, &why);
         }
+        if (buffer.overflowed()) {
+            r.error = u"the fax's PDF is larger than the %1 kB a mail carries"_s.arg(maxBytes / 1024);
+            return r;
+        }
         if (printed != PrintJob::Done) {
-            r.pdf.clear();
             r.error = reason(why);
             // A page that is too large or undecodable stays so; running out
             // of memory may pass.
             r.permanent = printed != PrintJob::OutputFailed;
             return r;
         }
+        r.pdf = buffer.data();
         r.pages = int(job.pages().size());
     } catch (const DbError& e) {
         r.pdf.clear();

@@ -38,6 +38,10 @@ class FaxPdf
 {
 public:
     static constexpr int kDpi = 200;
+    // A mail's attachment at most: in base64 about 25 MB, what mail servers
+    // commonly take. A larger fax fails rather than being rendered whole in
+    // memory.
+    static constexpr qint64 kMaxBytes = qint64(18) * 1024 * 1024;
 
     struct Result
     {
@@ -49,7 +53,7 @@ public:
         bool permanent = false;
     };
 
-    // Renders the fax's pages 1 to its page count. Throws nothing: a
-    // DbError becomes a temporary failure.
-    static Result render(Database& db, const FaxForMail& fax);
+    // Renders the fax's pages 1 to its page count, into at most maxBytes.
+    // Throws nothing: a DbError becomes a temporary failure.
+    static Result render(Database& db, const FaxForMail& fax, qint64 maxBytes = kMaxBytes);
 };

@@ -1,6 +1,7 @@
 #include "AdminTool.h"
 #include "DbFormat.h"
 #include "Dispatch.h"
+#include "FaxPdf.h"
 #include "FakePlatform.h"
 #include "RowHolder.h"
 #include "SmtpSink.h"
@@ -347,6 +348,32 @@ private Q_SLOTS:
         QCOMPARE(row.status, u"F"_s);
         QVERIFY2(row.reason.contains(expected), qPrintable(row.reason));
         QVERIFY(m_sink->messages().isEmpty());
+    }
+
+    // The PDF of a fax: its pages, made in memory only up to the limit; a
+    // fax beyond it is a permanent failure, with no half PDF.
+    void pdfWithinItsLimit_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("within the limit") << FaxPdf::kMaxBytes << 2;
+        QTest::newRow("beyond it") << qint64(4096) << 0;
+    }
+    void pdfWithinItsLimit()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(int, pages);
+        const std::optional<FaxForMail> fax = FaxForMail::read(db(), addFax(2));
+        QVERIFY(fax);
+        const FaxPdf::Result r = FaxPdf::render(db(), *fax, limit);
+        QCOMPARE(r.pages, pages);
+        if (pages > 0) {
+            QVERIFY(r.pdf.startsWith("%PDF-") && r.pdf.size() <= limit);
+            QVERIFY(r.error.isEmpty());
+        } else {
+            QVERIFY(r.pdf.isEmpty() && r.permanent);
+            QCOMPARE(r.error, u"the fax's PDF is larger than the 4 kB a mail carries"_s);
+        }
     }
 
     // A temporary failure (4xx, or no server at all) keeps the job for a
