@@ -3,6 +3,8 @@
 // target under the directory given.
 //   make_fuzz_corpus DIR
 #include "AnnotationText.h"
+#include "DbfWriter.h"
+#include "FuzzDbf.h"
 #include "FaxTiff.h"
 #include "MonoBits.h"
 #include "PcxCodec.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QDateTime>
 #include <QtEndian>
 
 #include <cstdio>
@@ -239,6 +242,39 @@ void printFieldSeeds()
     put("fuzz_print_fields", "eight", fields({"FAX1", "/d", "1", "True", "p", "1", "True", "1"}));
 }
 
+// The import tests' fixtures in small: each dialect with its field types
+// and memo file.
+void dbfSeeds()
+{
+    const QDate day(2026, 12, 20);
+    const auto seed = [](const char* name, const DbfWriter& w) { put("fuzz_dbf", name, FuzzDbf::join(w.table(), w.memo())); };
+    DbfWriter three(0x03, {{"USER", 'C', 25}, {"FULLNAME", 'C', 40}}, 0x01, 437);
+    three.add({u"USER1"_s, u"Jos\u00e9 M\u00fcller"_s});
+    three.add({u"LEFT"_s, u"Gone"_s}, true);
+    seed("dbase3", three);
+    DbfWriter threeMemo(0x83, {{"FAXID", 'N', 10}, {"RTDATE", 'D', 8}, {"ROUTED", 'L', 1}, {"NOTES", 'M', 10}}, 0x02, 850);
+    threeMemo.add({2, day, true, QString(700, u'n')});
+    threeMemo.add({3, QDate(), false, QVariant()});
+    seed("dbase3-memo", threeMemo);
+    DbfWriter four(0x8B, {{"REMOTEID", 'C', 20}, {"RATE", 'N', 8, 2}, {"USERS", 'M', 10}}, 0x57, 1252);
+    four.setMemoBlockSize(1024);
+    four.add({u"+1 555 0102"_s, 1.25, u"USER1\r\nUSER2\r\n"_s});
+    seed("dbase4", four);
+    DbfWriter fox(0xF5, {{"GROUP", 'C', 10}, {"FTYPE", 'M', 10}}, 0x03, 1252);
+    fox.add({u"SALES"_s, u"Invoice\r\nLetter"_s});
+    seed("foxpro2", fox);
+    DbfWriter vfp(0x30, {{"ID", 'I', 4}, {"STAMP", 'T', 8}, {"PRICE", 'Y', 8}, {"RATIO", 'B', 8},
+                         {"MAYBE", 'N', 6, 0, 0x02}, {"IMAGE", 'M', 4, 0, 0x04}, {"ANNOT", 'M', 4}, {"G", 'G', 4}},
+                  0x03, 1252);
+    vfp.add({7, QDateTime(day, QTime(9, 15), Qt::UTC), 12.5, 0.5, QVariant(), QByteArray(300, '\x1A'), u"note"_s,
+             QByteArray("OLE")});
+    seed("visual-foxpro", vfp);
+    DbfWriter vfp31(0x31, {{"NAME", 'C', 8}, {"NOTES", 'M', 4}}, 0xC9, 1251);
+    vfp31.setMemoBlockSize(32);
+    vfp31.add({u"x"_s, QString(100, u'z')});
+    seed("visual-foxpro-31", vfp31);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -257,5 +293,6 @@ int main(int argc, char** argv)
     annotationSeeds();
     initFileSeeds();
     printFieldSeeds();
+    dbfSeeds();
     return g_ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include "DbFormat.h"
 #include "FaxTiff.h"
+#include "ListingText.h"
 #include "MasterPassword.h"
 #include "Schema.h"
 #include "SchemaCreator.h"
@@ -523,42 +524,6 @@ void AdminTool::setMasterPassword(const QString& plain)
     MasterPassword::write(*m_db, MasterPassword::scramble(plain, key));
 }
 
-namespace {
-
-// A value on one line of the listing, safe for a terminal: the backslash,
-// tab, carriage return and line feed as \\, \t, \r and \n, every other
-// control character (NUL, ESC, DEL, the C1 controls) as \xHH.
-QString escaped(const QString& s)
-{
-    QString out;
-    out.reserve(s.size());
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += u"\\\\"_s;
-            break;
-        case u'\t':
-            out += u"\\t"_s;
-            break;
-        case u'\r':
-            out += u"\\r"_s;
-            break;
-        case u'\n':
-            out += u"\\n"_s;
-            break;
-        default:
-            if (c.category() == QChar::Other_Control)
-                out += u"\\x%1"_s.arg(c.unicode(), 2, 16, QChar(u'0'));
-            else
-                out += c;
-            break;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 void AdminTool::dump(const QString& table, const QString& tag, QTextStream& out)
 {
     open();
@@ -586,7 +551,7 @@ void AdminTool::dump(const QString& table, const QString& tag, QTextStream& out)
                 row << (field.asBoolean() ? u"T"_s : u"F"_s);
                 break;
             default:
-                row << escaped(field.asString());
+                row << ListingText::escaped(field.asString());
             }
         }
         out << row.join(u'\t') << '\n';

@@ -2,6 +2,7 @@
 //   dorvexdb COMMAND DATA_PATH [--server ADDRESS] [options] [arguments]
 #include "AdminTool.h"
 #include "AutoRoute.h"
+#include "ImportCommand.h"
 #include "Intake.h"
 #include "JobsCommand.h"
 #include "SampleDatabase.h"
@@ -52,6 +53,10 @@ Commands:
   dump DATA_PATH TABLE [--tag TAG]    list a table as tab-separated text
   config DATA_PATH --master-password  set the master password from a line on
                                       standard input; an empty line clears it
+  import-dbf DATA_PATH --from DIR [--append] [--codepage N]
+                                      import a site's dBASE/FoxPro tables
+  dbf-dump FILE [--memo MEMOFILE] [--codepage N]
+                                      list a dBASE/FoxPro table as text
 
 Run "dorvexdb COMMAND --help" for the options of a command.
 )";
@@ -337,6 +342,10 @@ int main(int argc, char** argv)
         return args.isEmpty() ? 2 : 0;
     }
     const QString command = args.takeFirst();
+    if (command == u"import-dbf"_s)
+        return ImportCommand::importDbf(args);
+    if (command == u"dbf-dump"_s)
+        return ImportCommand::dbfDump(args);
     try {
         return run(command, args);
     } catch (const UsageError& e) {
