@@ -12,6 +12,7 @@
 // Each figure is the best of its runs, ours and the hand-made one taken in
 // turns; the records are put back between runs, outside the timing.
 #include "BenchData.h"
+#include "BenchHarness.h"
 #include "Database.h"
 #include "DbFormat.h"
 #include "Dispatch.h"
@@ -596,41 +597,28 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption faxesOption(u"faxes"_s, u"Faxes in the database."_s, u"n"_s, u"1000000"_s);
-    const QCommandLineOption engineOption(u"engine"_s, u"sqlite or pg"_s, u"name"_s, u"sqlite"_s);
-    const QCommandLineOption serverOption(u"server"_s, u"PostgreSQL server"_s, u"HOST:PORT"_s,
-                                          qEnvironmentVariable("DORVEX_TEST_PGSERVER"));
-    const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure."_s, u"n"_s, u"3"_s);
     const QCommandLineOption onlyOption(u"only"_s, u"One operation: dispatch, mark or purge."_s, u"name"_s);
-    parser.addOptions({faxesOption, engineOption, serverOption, runsOption, onlyOption});
+    const BenchHarness::Options runOptions(u"3"_s);
+    parser.addOptions({faxesOption, onlyOption});
+    runOptions.addTo(parser);
     parser.process(app);
     const qint64 faxes = parser.value(faxesOption).toLongLong();
-    const bool pg = parser.value(engineOption) == u"pg"_s;
-    const int runs = qMax(1, parser.value(runsOption).toInt());
     const QString only = parser.value(onlyOption);
     if (!only.isEmpty() && only != u"dispatch"_s && only != u"mark"_s && only != u"purge"_s) {
         out << "--only: dispatch, mark or purge, not " << only << "\n";
         return 1;
     }
-    if (pg && parser.value(serverOption).isEmpty()) {
-        out << "pg: no server given (--server or DORVEX_TEST_PGSERVER)\n";
+    const std::optional<BenchHarness::Run> run = runOptions.read(parser);
+    if (!run)
         return 1;
-    }
 
-    QTemporaryDir dir;
-    Engine engine;
-    engine.setServerId(pg ? parser.value(serverOption) : QString());
-    Database db(engine);
-    db.setDataPath(pg ? u"dvxdispatch_%1"_s.arg(QCoreApplication::applicationPid()) : dir.path());
-    QElapsedTimer build;
-    build.start();
-    db.openOrCreate();
-    SchemaCreator::create(db);
-    BenchData::populate(db, faxes);
+    BenchHarness::RunDatabase data(*run, u"dvxdispatch"_s,
+                                   [&](Database& db) { BenchData::populate(db, faxes); });
     {
-        Bench bench(db, faxes, runs);
+        Bench bench(data.db(), faxes, run->runs);
         bench.setUp();
-        out << (pg ? "pg" : "sqlite") << ": " << faxes << " faxes built in " << build.elapsed() / 1000.0
-            << " s; best of " << runs << " runs each\n";
+        out << run->engineName() << ": " << faxes << " faxes built in " << data.buildSeconds()
+            << " s; best of " << run->runs << " runs each\n";
         out << QString().leftJustified(46) << QString(u"wall clock"_s).rightJustified(36)
             << QString(u"processor time"_s).rightJustified(36) << "\n";
         out << QString(u"operation"_s).leftJustified(46) << QString(u"ours"_s).rightJustified(13)
@@ -644,13 +632,6 @@ int main(int argc, char** argv)
             bench.mark();
         if (only.isEmpty() || only == u"purge"_s)
             bench.purge();
-    }
-    db.close();
-    if (pg) {
-        Database admin(engine);
-        admin.setDataPath(u"postgres"_s);
-        admin.open();
-        BenchData::exec(admin, u"DROP DATABASE IF EXISTS \"%1\""_s.arg(db.serverDatabaseName()));
     }
     return 0;
 }

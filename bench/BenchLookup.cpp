@@ -6,6 +6,7 @@
 //   bench_lookup [--records 100000] [--engine sqlite|pg] [--server HOST:PORT] [--runs 15]
 // Each figure is the best of its runs.
 #include "BenchData.h"
+#include "BenchHarness.h"
 #include "Database.h"
 #include "Engine.h"
 #include "LookupModel.h"
@@ -165,41 +166,20 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption recordsOption(u"records"_s, u"Records in each table."_s, u"n"_s, u"100000"_s);
-    const QCommandLineOption engineOption(u"engine"_s, u"sqlite or pg"_s, u"name"_s, u"sqlite"_s);
-    const QCommandLineOption serverOption(u"server"_s, u"PostgreSQL server"_s, u"HOST:PORT"_s,
-                                          qEnvironmentVariable("DORVEX_TEST_PGSERVER"));
-    const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure."_s, u"n"_s, u"15"_s);
-    parser.addOptions({recordsOption, engineOption, serverOption, runsOption});
+    const BenchHarness::Options runOptions(u"15"_s);
+    parser.addOption(recordsOption);
+    runOptions.addTo(parser);
     parser.process(app);
     const qint64 records = parser.value(recordsOption).toLongLong();
-    const bool pg = parser.value(engineOption) == u"pg"_s;
-    const int runs = qMax(1, parser.value(runsOption).toInt());
-    if (pg && parser.value(serverOption).isEmpty()) {
-        out << "pg: no server given (--server or DORVEX_TEST_PGSERVER)\n";
+    const std::optional<BenchHarness::Run> run = runOptions.read(parser);
+    if (!run)
         return 1;
-    }
 
-    QTemporaryDir dir;
-    Engine engine;
-    engine.setServerId(pg ? parser.value(serverOption) : QString());
-    Database db(engine);
-    db.setDataPath(pg ? u"dvxlookup_%1"_s.arg(QCoreApplication::applicationPid()) : dir.path());
-    QElapsedTimer build;
-    build.start();
-    db.openOrCreate();
-    SchemaCreator::create(db);
-    populate(db, records);
-    out << (pg ? "pg" : "sqlite") << ": " << records << " personnel records and " << records
-        << " ZidaVovadodi rules built in " << build.elapsed() / 1000.0 << " s; best of " << runs << " runs, "
+    BenchHarness::RunDatabase data(*run, u"dvxlookup"_s, [&](Database& db) { populate(db, records); });
+    out << run->engineName() << ": " << records << " personnel records and " << records
+        << " ZidaVovadodi rules built in " << data.buildSeconds() << " s; best of " << run->runs << " runs, "
         << kRows << " rows shown\n";
-    measure(db, u"FAXEE"_s, u"SHORTN"_s, u"SHORTN"_s, true, u"u15000"_s, runs);
-    measure(db, u"FAXAR"_s, u"REMOTEID"_s, u"REMOTEID"_s, false, u"+1 15000"_s, runs);
-    db.close();
-    if (pg) {
-        Database admin(engine);
-        admin.setDataPath(u"postgres"_s);
-        admin.open();
-        BenchData::exec(admin, u"DROP DATABASE IF EXISTS \"%1\""_s.arg(db.serverDatabaseName()));
-    }
+    measure(data.db(), u"FAXEE"_s, u"SHORTN"_s, u"SHORTN"_s, true, u"u15000"_s, run->runs);
+    measure(data.db(), u"FAXAR"_s, u"REMOTEID"_s, u"REMOTEID"_s, false, u"+1 15000"_s, run->runs);
     return 0;
 }

@@ -6,6 +6,7 @@
 //   bench_viewer [--faxes 1000000] [--engine sqlite|pg] [--server HOST:PORT] [--runs 15]
 // Each figure is the best of its runs, ours and the bare one taken in turns.
 #include "BenchData.h"
+#include "BenchHarness.h"
 #include "Database.h"
 #include "Engine.h"
 #include "FaxTiff.h"
@@ -273,41 +274,21 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption faxesOption(u"faxes"_s, u"Faxes in the database."_s, u"n"_s, u"1000000"_s);
-    const QCommandLineOption engineOption(u"engine"_s, u"sqlite or pg"_s, u"name"_s, u"sqlite"_s);
-    const QCommandLineOption serverOption(u"server"_s, u"PostgreSQL server"_s, u"HOST:PORT"_s,
-                                          qEnvironmentVariable("DORVEX_TEST_PGSERVER"));
-    const QCommandLineOption runsOption(u"runs"_s, u"Runs per figure."_s, u"n"_s, u"15"_s);
-    parser.addOptions({faxesOption, engineOption, serverOption, runsOption});
+    const BenchHarness::Options runOptions(u"15"_s);
+    parser.addOption(faxesOption);
+    runOptions.addTo(parser);
     parser.process(app);
     const qint64 faxes = parser.value(faxesOption).toLongLong();
-    const bool pg = parser.value(engineOption) == u"pg"_s;
-    const int runs = qMax(1, parser.value(runsOption).toInt());
-    if (pg && parser.value(serverOption).isEmpty()) {
-        out << "pg: no server given (--server or DORVEX_TEST_PGSERVER)\n";
+    const std::optional<BenchHarness::Run> run = runOptions.read(parser);
+    if (!run)
         return 1;
-    }
 
-    QTemporaryDir dir;
-    Engine engine;
-    engine.setServerId(pg ? parser.value(serverOption) : QString());
-    Database db(engine);
-    db.setDataPath(pg ? u"dvxviewer_%1"_s.arg(QCoreApplication::applicationPid()) : dir.path());
-    QElapsedTimer build;
-    build.start();
-    db.openOrCreate();
-    SchemaCreator::create(db);
-    BenchData::populate(db, faxes);
-    out << (pg ? "pg" : "sqlite") << ": " << faxes << " faxes built in " << build.elapsed() / 1000.0
-        << " s; best of " << runs << " runs each, fit to " << kClientWidth << " pixels\n";
+    BenchHarness::RunDatabase data(*run, u"dvxviewer"_s,
+                                   [&](Database& db) { BenchData::populate(db, faxes); });
+    out << run->engineName() << ": " << faxes << " faxes built in " << data.buildSeconds() << " s; best of "
+        << run->runs << " runs each, fit to " << kClientWidth << " pixels\n";
     out << QString(u"operation"_s).leftJustified(44) << QString(u"viewer"_s).rightJustified(12)
         << QString(u"bare"_s).rightJustified(13) << QString(u"ratio"_s).rightJustified(10) << "\n";
-    measure(db, faxes, runs);
-    db.close();
-    if (pg) {
-        Database admin(engine);
-        admin.setDataPath(u"postgres"_s);
-        admin.open();
-        BenchData::exec(admin, u"DROP DATABASE IF EXISTS \"%1\""_s.arg(db.serverDatabaseName()));
-    }
+    measure(data.db(), faxes, run->runs);
     return 0;
 }

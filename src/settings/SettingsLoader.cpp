@@ -12,18 +12,6 @@ namespace SettingsLoader {
 
 namespace {
 
-ListColours readColours(Table& t)
-{
-    ListColours c;
-    c.newBack = t.field(u"NFCOLOR"_s).asInteger();
-    c.newText = t.field(u"NFFONT"_s).asInteger();
-    c.dispatchedBack = t.field(u"RFCOLOR"_s).asInteger();
-    c.dispatchedText = t.field(u"RFFONT"_s).asInteger();
-    c.deletedBack = t.field(u"DFCOLOR"_s).asInteger();
-    c.deletedText = t.field(u"DFFONT"_s).asInteger();
-    return c;
-}
-
 QString withSeparator(const QString& path)
 {
     if (path.isEmpty() || path.endsWith(u'/') || path.endsWith(u'\\'))
@@ -43,13 +31,7 @@ void appendDefaultRecord(Table& t, const QString& dataPath)
     t.field(u"BACKPATH"_s).setString(withSeparator(dataPath) + u"BACKUP"_s);
     for (const char* flag : {"DCTYPE", "DCCLIMAT", "DCSINFO"})
         t.field(QString::fromLatin1(flag)).setBoolean(true);
-    const ListColours defaults;
-    t.field(u"NFCOLOR"_s).setInteger(defaults.newBack);
-    t.field(u"NFFONT"_s).setInteger(defaults.newText);
-    t.field(u"RFCOLOR"_s).setInteger(defaults.dispatchedBack);
-    t.field(u"RFFONT"_s).setInteger(defaults.dispatchedText);
-    t.field(u"DFCOLOR"_s).setInteger(defaults.deletedBack);
-    t.field(u"DFFONT"_s).setInteger(defaults.deletedText);
+    ListColours().write(t);
     t.post();
 }
 
@@ -87,7 +69,7 @@ SystemLoad loadSystem(Database& db, bool createFaxPath)
     s.dispatcherType = t.field(u"DCTYPE"_s).asBoolean();
     s.dispatcherClimat = t.field(u"DCCLIMAT"_s).asBoolean();
     s.dispatcherSender = t.field(u"DCSINFO"_s).asBoolean();
-    s.colours = readColours(t);
+    s.colours = ListColours::read(t);
     s.autoRoute = t.field(u"AUTOROUTE"_s).asBoolean();
     s.refreshMs = refreshInterval(t.field(u"REFRESH"_s).asInteger());
     if (createFaxPath && !s.faxPath.isEmpty() && !QDir().mkpath(s.faxPath))
@@ -107,7 +89,7 @@ std::optional<UserOptions> loadUser(Database& db, const QString& login)
     o.wavFile = t.text(u"WAVFILE"_s).left(80);
     if (t.field(u"NFCOLOR"_s).asInteger() != 0) {
         o.hasColours = true;
-        o.colours = readColours(t);
+        o.colours = ListColours::read(t);
     }
     return o;
 }

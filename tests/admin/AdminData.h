@@ -109,12 +109,7 @@ public:
     {
         m_raw = m_t.rawConnection(QStringLiteral("lockholder"));
         QSqlQuery q(m_raw);
-        if (TestDb::usePostgres())
-            return q.exec(QStringLiteral("BEGIN")) &&
-                   q.exec(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"RECNO_\" = %2 FOR UPDATE")
-                              .arg(alias)
-                              .arg(recno));
-        return q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return TestDb::holdRecordLock(q, alias, recno);
     }
     void release()
     {

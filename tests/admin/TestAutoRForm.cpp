@@ -1,6 +1,7 @@
 #include "AdminData.h"
 #include "ControlsFit.h"
 #include "FakePlatform.h"
+#include "FormControls.h"
 #include "TAutoRForm.h"
 #include "TLookupDlg.h"
 #include "VerticalLabel.h"
@@ -44,20 +45,6 @@ private:
         f->show();
         QApplication::setActiveWindow(f.get());
         return f;
-    }
-    template <typename T> static T* child(QWidget* form, const QString& name)
-    {
-        T* w = form->findChild<T*>(name);
-        if (!w)
-            qFatal("no %s", qPrintable(name));
-        return w;
-    }
-    static QStringList entries(QListWidget* list)
-    {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
     }
     static QAction* action(QWidget* form, const QString& name) { return child<QAction>(form, name); }
     QStringList stored(const QString& field) { return m_data->stored(u"FAXAR"_s, u"REMOTEID"_s, {field}); }
@@ -281,10 +268,7 @@ private Q_SLOTS:
         QString title;
         QString before;
         QString after;
-        QTimer::singleShot(0, this, [&] {
-            auto* dlg = qobject_cast<TLookupDlg*>(QApplication::activeModalWidget());
-            if (!dlg)
-                return;
+        whenModal<TLookupDlg>(this, [&](TLookupDlg* dlg) {
             caption = dlg->windowTitle();
             auto* grid = dlg->findChild<QTableView*>(u"LookupGrid"_s);
             title = grid->model()->headerData(0, Qt::Horizontal).toString();
@@ -306,12 +290,10 @@ private Q_SLOTS:
     {
         auto f = makeForm();
         bool opened = false;
-        QTimer::singleShot(0, this, [&] {
-            if (auto* dlg = qobject_cast<TLookupDlg*>(QApplication::activeModalWidget())) {
-                opened = true;
-                QTest::keyClick(dlg->findChild<QLineEdit*>(u"SearchEdit"_s), Qt::Key_Down);
-                QTest::mouseClick(dlg->findChild<QPushButton*>(u"CancelBtn"_s), Qt::LeftButton);
-            }
+        whenModal<TLookupDlg>(this, [&](TLookupDlg* dlg) {
+            opened = true;
+            QTest::keyClick(dlg->findChild<QLineEdit*>(u"SearchEdit"_s), Qt::Key_Down);
+            QTest::mouseClick(dlg->findChild<QPushButton*>(u"CancelBtn"_s), Qt::LeftButton);
         });
         action(f.get(), u"FindBtn"_s)->trigger();
         QVERIFY(opened);

@@ -1,6 +1,7 @@
 #include "AdminData.h"
 #include "ControlsFit.h"
 #include "FakePlatform.h"
+#include "FormControls.h"
 #include "TEEForm.h"
 #include "TLookupDlg.h"
 #include "VerticalLabel.h"
@@ -40,13 +41,6 @@ private:
         auto f = std::make_unique<TEEForm>(m_t->db(), m_boxes, &m_help);
         f->show();
         return f;
-    }
-    template <typename T> static T* child(QWidget* form, const QString& name)
-    {
-        T* w = form->findChild<T*>(name);
-        if (!w)
-            qFatal("no %s", qPrintable(name));
-        return w;
     }
     static QAction* action(QWidget* form, const QString& name) { return child<QAction>(form, name); }
     static QString login(QWidget* f) { return child<QLabel>(f, u"LoginName"_s)->text(); }
@@ -251,10 +245,7 @@ private Q_SLOTS:
         QString title;
         QString typed;
         QString found;
-        QTimer::singleShot(0, this, [&] {
-            auto* dlg = qobject_cast<TLookupDlg*>(QApplication::activeModalWidget());
-            if (!dlg)
-                return;
+        whenModal<TLookupDlg>(this, [&](TLookupDlg* dlg) {
             caption = dlg->windowTitle();
             title = dlg->findChild<QTableView*>(u"LookupGrid"_s)
                         ->model()

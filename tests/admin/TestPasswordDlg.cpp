@@ -1,7 +1,7 @@
 #include "ControlsFit.h"
 #include "FakePlatform.h"
 #include "TPasswordDlg.h"
-#include "VerticalBanner.h"
+#include "VerticalLabel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +30,7 @@ private Q_SLOTS:
         QVERIFY2(squeezedControls(dlg).isEmpty(), qPrintable(squeezedControls(dlg).join(u"; ")));
         QCOMPARE(dlg.findChild<QLabel*>(u"Label1"_s)->text(), u"Enter password:"_s);
         QCOMPARE(dlg.passwordEdit()->echoMode(), QLineEdit::Password);
-        QCOMPARE(dlg.findChild<VerticalBanner*>()->text(), u"Dorvex"_s);
+        QCOMPARE(dlg.findChild<VerticalLabel*>()->text(), u"Dorvex"_s);
         QVERIFY(dlg.findChild<QPushButton*>(u"OKBtn"_s)->isDefault());
         QCOMPARE(dlg.findChild<QPushButton*>(u"CancelBtn"_s)->text(), u"Cancel"_s);
         dlg.show();

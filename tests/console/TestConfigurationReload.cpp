@@ -1,6 +1,7 @@
 #include "ConfigEditor.h"
 #include "ConfigurationGate.h"
 #include "FakePlatform.h"
+#include "FakePrompt.h"
 #include "InitFile.h"
 #include "MasterPassword.h"
 #include "Startup.h"
@@ -14,18 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class FakePrompt : public PasswordPrompt
-{
-public:
-    std::optional<QString> answer;
-    int asked = 0;
-    std::optional<QString> askPassword() override
-    {
-        ++asked;
-        return answer;
-    }
-};
 
 // The configuration opened through the gate with a dialog that makes the
 // given edit and saves; the reload after it is start-up's own, or the given

@@ -1,5 +1,6 @@
 #include "ColourDialog.h"
 #include "FaxFormFixture.h"
+#include "FormControls.h"
 #include "MasterPassword.h"
 #include "TCfgForm.h"
 #include "TPasswordDlg.h"
@@ -31,17 +32,10 @@ public:
 // Runs step on the first modal window of type T once it shows; counts it.
 template <typename T> void whenShown(int& seen, std::function<void(T*)> step)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, &seen, step] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->deleteLater();
-            ++seen;
-            step(w);
-        }
+    ::whenShown<T>(qApp, [&seen, step](T* w) {
+        ++seen;
+        step(w);
     });
-    timer->start();
-    QTimer::singleShot(5000, timer, &QObject::deleteLater);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FaxFormFixture.h"
 #include "FaxListModel.h"
+#include "FormControls.h"
 #include "TPCfgForm.h"
 
 #include <QAction>
@@ -35,20 +36,11 @@ private:
     // it, then closes it with Exit unless the work closed it.
     void whenOpen(std::function<void(TPCfgForm&)> work)
     {
-        auto* poll = new QTimer(this);
-        poll->setInterval(10);
-        connect(poll, &QTimer::timeout, this, [poll, work] {
-            auto* dialog = qobject_cast<TPCfgForm*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll->stop();
-            poll->deleteLater();
+        whenShown<TPCfgForm>(this, [work](TPCfgForm* dialog) {
             work(*dialog);
             if (dialog->isVisible())
                 dialog->ExitBtnClick();
         });
-        poll->start();
-        QTimer::singleShot(5000, poll, &QTimer::stop);
     }
 
     static QColor legendBack(TFaxForm& form, const QString& label)

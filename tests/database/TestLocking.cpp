@@ -35,9 +35,7 @@ private:
     bool holdLock(QSqlDatabase& raw)
     {
         QSqlQuery q(raw);
-        if (TestDb::usePostgres())
-            return q.exec(u"BEGIN"_s) && q.exec(u"SELECT 1 FROM \"FAXMN\" WHERE \"RECNO_\" = 1 FOR UPDATE"_s);
-        return q.exec(u"BEGIN IMMEDIATE"_s);
+        return TestDb::holdRecordLock(q, u"FAXMN"_s, 1);
     }
 
 private Q_SLOTS:

@@ -30,7 +30,7 @@ public:
     }
 
     std::unique_ptr<TestDb> t;
-    std::unique_ptr<LifeCycleData> data;
+    std::unique_ptr<SiteData> data;
     std::unique_ptr<Table> list;
     QHash<qint64, qint64> recno; // by fax id
 
@@ -39,7 +39,7 @@ public:
     {
         t = std::make_unique<TestDb>();
         t->create();
-        data = std::make_unique<LifeCycleData>(t->db());
+        data = std::make_unique<SiteData>(t->db());
         recno.clear();
         recno.insert(10, data->addFax(10, QStringLiteral("A"), 2, QStringLiteral("Fresh from the server")));
         recno.insert(20, data->addFax(20, QStringLiteral("B"), 3, QStringLiteral("Contract draft")));

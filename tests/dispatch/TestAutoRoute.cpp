@@ -17,14 +17,12 @@ using namespace Qt::StringLiterals;
 //     "NO CODE": ANN, without a client/matter code
 //     "GONE": ANN, marked deleted
 //     "": ANN, left blank
-class TestAutoRoute : public QObject
+class TestAutoRoute : public SiteTest
 {
     Q_OBJECT
 
 private:
     static constexpr qint64 FaxId = 200;
-    std::unique_ptr<TestDb> m_t;
-    std::unique_ptr<LifeCycleData> m_data;
 
     void addRule(const QString& remoteId, const QStringList& users, const QStringList& groups = {},
                  const QString& climat = u"M-100"_s, const QString& type = u"Invoice"_s)
@@ -63,14 +61,8 @@ private Q_SLOTS:
     void init()
     {
         DORVEX_REQUIRE_ENGINE();
-        m_t = std::make_unique<TestDb>();
-        m_t->create();
-        m_data = std::make_unique<LifeCycleData>(m_t->db());
-        for (const auto& [login, name] : {std::pair{"ANN", "Ann Archer"},
-                                          {"BOBBY", "Bobby Blue"},
-                                          {"CAROL", "Carol Cole"},
-                                          {"DAVE", "Dave Dunn"}})
-            m_data->addUser(QString::fromLatin1(login), QString::fromLatin1(name));
+        setUpSite();
+        m_data->addUsers({u"ANN"_s, u"BOBBY"_s, u"CAROL"_s, u"DAVE"_s});
         m_data->addGroup(u"SALES"_s, {u"ANN"_s, u"BOB"_s});
         m_data->addGroup(u"HIDDEN"_s, {u"BOBBY"_s});
         m_data->addGroup(u"NIGHT"_s, {u"DAVE"_s});
@@ -96,15 +88,7 @@ private Q_SLOTS:
         }
         m_data->addFax(FaxId, u"A"_s, 2);
     }
-    void cleanup()
-    {
-        m_data.reset();
-        m_t.reset();
-        for (const QString& name : QSqlDatabase::connectionNames()) {
-            if (name.startsWith(u"raw"_s))
-                QSqlDatabase::removeDatabase(name);
-        }
-    }
+    void cleanup() { tearDownSite(); }
 
     void apply_data()
     {

@@ -16,15 +16,13 @@ using namespace Qt::StringLiterals;
 // engine: two dispatching the same fax to the same group at the same moment,
 // two dispatchers marking the same faxes deleted and two purging them at the
 // same moment, and a purge killed in the middle.
-class TestConcurrentLifeCycle : public QObject
+class TestConcurrentLifeCycle : public SiteTest
 {
     Q_OBJECT
 
 private:
     static constexpr int Members = 50;
     static constexpr int OutEvery = 5; // every fifth member is out of the office
-    std::unique_ptr<TestDb> m_t;
-    std::unique_ptr<LifeCycleData> m_data;
 
     QStringList runnerArgs(const QString& mode) { return {mode, m_t->dataPath(), m_t->serverId()}; }
 
@@ -95,15 +93,9 @@ private Q_SLOTS:
     void init()
     {
         DORVEX_REQUIRE_ENGINE();
-        m_t = std::make_unique<TestDb>();
-        m_t->create();
-        m_data = std::make_unique<LifeCycleData>(m_t->db());
+        setUpSite();
     }
-    void cleanup()
-    {
-        m_data.reset();
-        m_t.reset();
-    }
+    void cleanup() { tearDownSite(); }
 
     void twoDispatchersOneGroup()
     {

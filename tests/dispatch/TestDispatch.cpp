@@ -12,16 +12,12 @@ using namespace Qt::StringLiterals;
 //   groups: SALES = ANN, BOB; SUPPORT = CAROL, BOB and an empty row;
 //   NIGHT = DAVE; HIDDEN = ANN; SALESX = FRED.
 //   out of the office: BOBBY, CAROL, EVE (no address); FRED's status is "o".
-class TestDispatch : public QObject
+class TestDispatch : public SiteTest
 {
     Q_OBJECT
 
 private:
     static constexpr qint64 FaxId = 100;
-    std::unique_ptr<TestDb> m_t;
-    std::unique_ptr<LifeCycleData> m_data;
-    FakeMessageBoxes m_boxes;
-    FakeSound m_sound;
     RecordingUi m_ui;
     SystemSettings m_settings;
 
@@ -47,24 +43,14 @@ private Q_SLOTS:
     void init()
     {
         DORVEX_REQUIRE_ENGINE();
-        m_t = std::make_unique<TestDb>();
-        m_t->create();
-        m_data = std::make_unique<LifeCycleData>(m_t->db());
-        m_boxes = FakeMessageBoxes();
-        m_sound = FakeSound();
+        setUpSite();
         m_ui = RecordingUi();
         m_settings = SystemSettings();
         m_settings.dispatcherClimat = false;
         m_settings.dispatcherSender = false;
         m_settings.dispatcherType = true;
 
-        for (const auto& [login, name] : {std::pair{"ANN", "Ann Archer"},
-                                          {"BOBBY", "Bobby Blue"},
-                                          {"CAROL", "Carol Cole"},
-                                          {"DAVE", "Dave Dunn"},
-                                          {"EVE", "Eve East"},
-                                          {"FRED", "Fred Fox"}})
-            m_data->addUser(QString::fromLatin1(login), QString::fromLatin1(name));
+        m_data->addUsers({u"ANN"_s, u"BOBBY"_s, u"CAROL"_s, u"DAVE"_s, u"EVE"_s, u"FRED"_s});
         m_data->addGroup(u"SALES"_s, {u"ANN"_s, u"BOB"_s});
         m_data->addGroup(u"SUPPORT"_s, {u"CAROL"_s, u"BOB"_s, QString()});
         m_data->addGroup(u"NIGHT"_s, {u"DAVE"_s});
@@ -78,15 +64,7 @@ private Q_SLOTS:
         m_data->setConfig({u"hidden"_s}, {u"dave"_s}, {u"Order"_s, u"invoice"_s, u"Contract"_s});
         m_data->addFax(FaxId, u"A"_s, 3);
     }
-    void cleanup()
-    {
-        m_data.reset();
-        m_t.reset();
-        for (const QString& name : QSqlDatabase::connectionNames()) {
-            if (name.startsWith(u"raw"_s))
-                QSqlDatabase::removeDatabase(name);
-        }
-    }
+    void cleanup() { tearDownSite(); }
 
     void copyKey_data()
     {

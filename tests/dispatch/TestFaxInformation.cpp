@@ -184,7 +184,7 @@ private Q_SLOTS:
         Table list(empty.db(), u"FAXMN"_s);
         list.open();
         list.selectTag(u"RTDISP"_s);
-        LifeCycleData(empty.db()).addCopy(5, u"ANN"_s, u"A"_s); // a copy of no fax in the list
+        SiteData(empty.db()).addCopy(5, u"ANN"_s, u"A"_s); // a copy of no fax in the list
         FaxInformation info(list, InfoFixture::colours(), false);
         QVERIFY(!info.hasFax());
         QCOMPARE(info.copies().rowCount(), 0);

@@ -73,18 +73,14 @@ private:
 //   30 deleted, one page, BOB's copy (deleted);
 //   40 dispatched, one page, ANN's copy (new).
 // ANN and BOB are in the office, CAROL is out (carol@example.com).
-class TestLifeCycleRaces : public QObject
+class TestLifeCycleRaces : public SiteTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDb> m_t;
-    std::unique_ptr<LifeCycleData> m_data;
     std::unique_ptr<OtherWorkstation> m_other;
     std::unique_ptr<Table> m_list;
     std::unique_ptr<Table> m_pages;
-    FakeMessageBoxes m_boxes;
-    FakeSound m_sound;
     RecordingUi m_ui;
     ListRefresh m_flags;
     QHash<qint64, qint64> m_recno; // by fax id
@@ -119,15 +115,10 @@ private Q_SLOTS:
     void init()
     {
         DORVEX_REQUIRE_ENGINE();
-        m_t = std::make_unique<TestDb>();
-        m_t->create();
-        m_data = std::make_unique<LifeCycleData>(m_t->db());
-        m_boxes = FakeMessageBoxes();
+        setUpSite();
         m_ui = RecordingUi();
         m_flags = ListRefresh();
-        m_data->addUser(u"ANN"_s, u"Ann Archer"_s);
-        m_data->addUser(u"BOB"_s, u"Bob Brown"_s);
-        m_data->addUser(u"CAROL"_s, u"Carol Cole"_s);
+        m_data->addUsers({u"ANN"_s, u"BOB"_s, u"CAROL"_s});
         m_data->addPersonnel(u"CAROL"_s, u"O"_s, u"carol@example.com"_s);
         m_data->setConfig({}, {}, {});
         m_recno.insert(10, m_data->addFax(10, u"A"_s));
@@ -142,21 +133,15 @@ private Q_SLOTS:
         m_data->addPage(u"FX40.001"_s);
         m_data->addCopy(40, u"ANN"_s, u"A"_s);
         m_other = std::make_unique<OtherWorkstation>(*m_t);
-        m_list = std::make_unique<Table>(m_t->db(), u"FAXMN"_s, u"FaxMain"_s);
-        m_list->open();
-        m_list->selectTag(u"RTDISP"_s);
-        m_list->first();
-        m_pages = std::make_unique<Table>(m_t->db(), u"FAXIMG"_s);
-        m_pages->open();
-        m_pages->selectTag(u"FAXNAME"_s);
+        m_list = openList();
+        m_pages = openPages(QString());
     }
     void cleanup()
     {
         m_pages.reset();
         m_list.reset();
         m_other.reset();
-        m_data.reset();
-        m_t.reset();
+        tearDownSite();
     }
 
     // The purge has taken fax 20 from the faxes marked deleted when the

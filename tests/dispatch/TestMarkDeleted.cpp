@@ -36,16 +36,12 @@ public:
 // Faxes: 10 never dispatched; 20 dispatched with copies ANN (new), BOB
 // (viewed) and CAROL (deleted by her on 12/10/2026); 30 dispatched, no copy;
 // 40 already marked deleted.
-class TestMarkDeleted : public QObject
+class TestMarkDeleted : public SiteTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDb> m_t;
-    std::unique_ptr<LifeCycleData> m_data;
     std::unique_ptr<Table> m_list;
-    FakeMessageBoxes m_boxes;
-    FakeSound m_sound;
     RecordingUi m_ui;
     ListRefresh m_flags;
     QHash<qint64, qint64> m_recno; // by fax id
@@ -60,11 +56,7 @@ private Q_SLOTS:
     void init()
     {
         DORVEX_REQUIRE_ENGINE();
-        m_t = std::make_unique<TestDb>();
-        m_t->create();
-        m_data = std::make_unique<LifeCycleData>(m_t->db());
-        m_boxes = FakeMessageBoxes();
-        m_sound = FakeSound();
+        setUpSite();
         m_ui = RecordingUi();
         m_flags = ListRefresh();
         m_recno.clear();
@@ -75,16 +67,12 @@ private Q_SLOTS:
         m_data->addCopy(20, u"ANN"_s, u"A"_s);
         m_data->addCopy(20, u"BOB"_s, u"B"_s);
         m_data->addCopy(20, u"CAROL"_s, u"C"_s, u"20261210"_s);
-        m_list = std::make_unique<Table>(m_t->db(), u"FAXMN"_s, u"FaxMain"_s);
-        m_list->open();
-        m_list->selectTag(u"RTDISP"_s);
-        m_list->first();
+        m_list = openList();
     }
     void cleanup()
     {
         m_list.reset();
-        m_data.reset();
-        m_t.reset();
+        tearDownSite();
     }
 
     void neverDispatchedGetsOneForcedDeletionRecord()

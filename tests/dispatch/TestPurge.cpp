@@ -12,17 +12,13 @@ using namespace Qt::StringLiterals;
 //   30 deleted, PAGES 0 though a page record of its name exists, only its
 //      forced-deletion record;
 //   40 deleted, 3 pages of which page 2 is missing, one copy.
-class TestPurge : public QObject
+class TestPurge : public SiteTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDb> m_t;
-    std::unique_ptr<LifeCycleData> m_data;
     std::unique_ptr<Table> m_list;
     std::unique_ptr<Table> m_pages;
-    FakeMessageBoxes m_boxes;
-    FakeSound m_sound;
     RecordingUi m_ui;
     ListRefresh m_flags;
 
@@ -65,11 +61,7 @@ private Q_SLOTS:
     void init()
     {
         DORVEX_REQUIRE_ENGINE();
-        m_t = std::make_unique<TestDb>();
-        m_t->create();
-        m_data = std::make_unique<LifeCycleData>(m_t->db());
-        m_boxes = FakeMessageBoxes();
-        m_sound = FakeSound();
+        setUpSite();
         m_ui = RecordingUi();
         m_flags = ListRefresh();
 
@@ -92,20 +84,14 @@ private Q_SLOTS:
         m_data->addPage(u"FX50.001"_s);
         m_data->addCopy(50, u"ANN"_s, u"B"_s);
 
-        m_list = std::make_unique<Table>(m_t->db(), u"FAXMN"_s, u"FaxMain"_s);
-        m_list->open();
-        m_list->selectTag(u"RTDISP"_s);
-        m_list->first();
-        m_pages = std::make_unique<Table>(m_t->db(), u"FAXIMG"_s, u"FaxImage"_s);
-        m_pages->open();
-        m_pages->selectTag(u"FAXNAME"_s);
+        m_list = openList();
+        m_pages = openPages();
     }
     void cleanup()
     {
         m_pages.reset();
         m_list.reset();
-        m_data.reset();
-        m_t.reset();
+        tearDownSite();
     }
 
     void pageName_data()

@@ -46,11 +46,7 @@ void RowHolder::run()
         // A connection belongs to the thread that made it.
         QSqlDatabase raw = m_t.rawConnection(name);
         QSqlQuery q(raw);
-        const bool held =
-            TestDb::usePostgres()
-                ? q.exec(u"BEGIN"_s) &&
-                      q.exec(u"SELECT 1 FROM \"%1\" WHERE \"RECNO_\" = %2 FOR UPDATE"_s.arg(m_table).arg(m_recno))
-                : q.exec(u"BEGIN IMMEDIATE"_s);
+        const bool held = TestDb::holdRecordLock(q, m_table, m_recno);
         if (!held)
             qWarning("the lock could not be taken: %s", qPrintable(q.lastError().text()));
         {

@@ -192,3 +192,13 @@ bool TestDb::restartServer()
     }
     return true;
 }
+
+bool TestDb::holdRecordLock(QSqlQuery& query, const QString& alias, qint64 recno)
+{
+    if (usePostgres())
+        return query.exec(QStringLiteral("BEGIN")) &&
+               query.exec(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"RECNO_\" = %2 FOR UPDATE")
+                              .arg(alias)
+                              .arg(recno));
+    return query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}

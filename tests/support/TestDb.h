@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+class QSqlQuery;
+
 #include <memory>
 
 // A fresh, empty fax database for one test, on the engine the test run asks
@@ -35,6 +37,10 @@ public:
 
     // The same data reached through raw Qt SQL, for checks from outside.
     QSqlDatabase rawConnection(const QString& name) const;
+    // Another workstation in the middle of its post of that record, through
+    // the query's connection: holds the record's write lock (the whole
+    // database's on the embedded engine) until the query's ROLLBACK.
+    static bool holdRecordLock(QSqlQuery& query, const QString& alias, qint64 recno);
 
     // Server engine: ends the session of another connection to this
     // database from this one, as pg_terminate_backend from a second

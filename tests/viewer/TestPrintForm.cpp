@@ -1,5 +1,6 @@
 #include "ControlsFit.h"
 #include "FakePlatform.h"
+#include "FormControls.h"
 #include "PageSpinBox.h"
 #include "TPrintForm.h"
 
@@ -35,7 +36,7 @@ private:
     }
     template <typename T> static T* child(QWidget* form, const char* name)
     {
-        return form->findChild<T*>(QString::fromLatin1(name));
+        return ::child<T>(form, QString::fromLatin1(name));
     }
 
 private Q_SLOTS:

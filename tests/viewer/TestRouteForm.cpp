@@ -1,4 +1,5 @@
 #include "FakePlatform.h"
+#include "FormControls.h"
 #include "PcxCodec.h"
 #include "TImgForm.h"
 #include "TPMultiImage.h"
@@ -525,12 +526,7 @@ private Q_SLOTS:
         QString title;
         ImageOperations preset;
         bool seen = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<TImgForm*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                QApplication::activeModalWidget()->close();
-                return;
-            }
+        whenModal<TImgForm>(this, [&](TImgForm* dialog) {
             seen = true;
             title = dialog->windowTitle();
             preset = dialog->operations();

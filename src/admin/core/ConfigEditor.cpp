@@ -102,14 +102,8 @@ void ConfigEditor::load()
     // The layer reads a blank number as 0: a blank NFCOLOR gives the
     // default colours, and a save stores them.
     m_colours = Colours();
-    if (m_cf->field(u"NFCOLOR"_s).asInteger() != 0) {
-        m_colours.newBack = m_cf->field(u"NFCOLOR"_s).asInteger();
-        m_colours.newFont = m_cf->field(u"NFFONT"_s).asInteger();
-        m_colours.routedBack = m_cf->field(u"RFCOLOR"_s).asInteger();
-        m_colours.routedFont = m_cf->field(u"RFFONT"_s).asInteger();
-        m_colours.deletedBack = m_cf->field(u"DFCOLOR"_s).asInteger();
-        m_colours.deletedFont = m_cf->field(u"DFFONT"_s).asInteger();
-    }
+    if (m_cf->field(u"NFCOLOR"_s).asInteger() != 0)
+        m_colours = Colours::read(*m_cf);
 
     m_storedMpass = m_cf->text(u"MPASS"_s);
     m_loadedPassword.clear();
@@ -196,12 +190,7 @@ void ConfigEditor::post()
                 break;
             }
         }
-        m_cf->field(u"NFCOLOR"_s).setInteger(m_colours.newBack);
-        m_cf->field(u"NFFONT"_s).setInteger(m_colours.newFont);
-        m_cf->field(u"RFCOLOR"_s).setInteger(m_colours.routedBack);
-        m_cf->field(u"RFFONT"_s).setInteger(m_colours.routedFont);
-        m_cf->field(u"DFCOLOR"_s).setInteger(m_colours.deletedBack);
-        m_cf->field(u"DFFONT"_s).setInteger(m_colours.deletedFont);
+        m_colours.write(*m_cf);
         m_cf->field(u"MPASS"_s).setString(mpass);
         m_cf->field(u"EXCLGRP"_s).setString(m_groups.storedText());
         m_cf->field(u"EXCLUSR"_s).setString(m_users.storedText());

@@ -3,6 +3,7 @@
 #include "ExclusionLists.h"
 #include "MasterPassword.h"
 #include "Scrambler.h"
+#include "Settings.h"
 
 #include <QHash>
 #include <QString>
@@ -41,22 +42,8 @@ public:
 
     // The six colours of the three samples, as stored colour numbers (red
     // in the low byte).
-    enum class Sample
-    {
-        NewFax,
-        RoutedFax,
-        DeletedFax
-    };
-    struct Colours
-    {
-        qint64 newBack = 0x0040FF00;
-        qint64 newFont = 0x00400040;
-        qint64 routedBack = 0x0000FFFF;
-        qint64 routedFont = 0x00000000;
-        qint64 deletedBack = 0x000000FF;
-        qint64 deletedFont = 0x00FFFFFF;
-        bool operator==(const Colours&) const = default;
-    };
+    using Sample = ListColours::Sample;
+    using Colours = ListColours;
 
     static QString noGroupsText() { return QStringLiteral("No Groups Found"); }
     static QString noUsersText() { return QStringLiteral("No Users Found"); }

@@ -1,28 +1,10 @@
 #include "ExclusionLists.h"
 
+#include "NameList.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-QStringList ExclusionLists::lines(const QString& text)
-{
-    QStringList result;
-    for (QString line : text.split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            result.append(line);
-    }
-    return result;
-}
-
-void ExclusionLists::insertSorted(QStringList& names, const QString& name)
-{
-    qsizetype at = 0;
-    while (at < names.size() && names[at].compare(name, Qt::CaseInsensitive) <= 0)
-        ++at;
-    names.insert(at, name);
-}
 
 QString ExclusionLists::upperAscii(QString text)
 {
@@ -37,17 +19,17 @@ void ExclusionLists::load(const QStringList& names, const QString& stored, const
 {
     m_available.clear();
     m_excluded.clear();
-    const QStringList excluded = lines(stored);
+    const QStringList excluded = NameList::lines(stored);
     for (const QString& name : names) {
         if (!excluded.contains(name, Qt::CaseInsensitive) && !m_available.contains(name, Qt::CaseInsensitive))
-            insertSorted(m_available, name);
+            NameList::insertSorted(m_available, name);
     }
     // All excluded is not "none": the list stays empty and usable.
     m_usable = !names.isEmpty();
     if (!m_usable)
         m_available = {noneText};
     for (const QString& name : excluded)
-        insertSorted(m_excluded, name);
+        NameList::insertSorted(m_excluded, name);
 }
 
 int ExclusionLists::move(QStringList& from, QStringList& to, const QList<int>& rows)
@@ -62,7 +44,7 @@ int ExclusionLists::move(QStringList& from, QStringList& to, const QList<int>& r
     std::sort(sorted.begin(), sorted.end());
     const int first = sorted.first();
     for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
-        insertSorted(to, from.takeAt(*it));
+        NameList::insertSorted(to, from.takeAt(*it));
     if (from.isEmpty())
         return -1;
     return std::min(first, int(from.size()) - 1);
@@ -83,7 +65,7 @@ void ExclusionLists::clearAll()
     if (!m_usable)
         return;
     for (const QString& name : std::as_const(m_excluded))
-        insertSorted(m_available, name);
+        NameList::insertSorted(m_available, name);
     m_excluded.clear();
 }
 

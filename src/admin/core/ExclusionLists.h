@@ -34,9 +34,6 @@ public:
     // turned to upper case.
     QString storedText() const;
 
-    // The lines of a name list; a final line break adds no entry.
-    static QStringList lines(const QString& text);
-    static void insertSorted(QStringList& names, const QString& name);
     static QString upperAscii(QString text);
 
 private:

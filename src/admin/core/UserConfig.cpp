@@ -12,36 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The record's colour fields in the order of the samples: background, font.
-constexpr const char* kColourFields[3][2] = {
-    {"NFCOLOR", "NFFONT"}, {"RFCOLOR", "RFFONT"}, {"DFCOLOR", "DFFONT"}};
-
-qint64 ListColours::*member(UserConfig::Sample sample, UserConfig::Part part)
-{
-    const bool back = part == UserConfig::Part::Background;
-    switch (sample) {
-    case UserConfig::Sample::New:
-        return back ? &ListColours::newBack : &ListColours::newText;
-    case UserConfig::Sample::Routed:
-        return back ? &ListColours::dispatchedBack : &ListColours::dispatchedText;
-    case UserConfig::Sample::Deleted:
-        break;
-    }
-    return back ? &ListColours::deletedBack : &ListColours::deletedText;
-}
-
-constexpr UserConfig::Sample kSamples[] = {UserConfig::Sample::New, UserConfig::Sample::Routed,
-                                           UserConfig::Sample::Deleted};
-
-QString fieldName(int sample, int part)
-{
-    return QString::fromLatin1(kColourFields[sample][part]);
-}
-
-} // namespace
-
 UserConfig::UserConfig(Database& db, QString login, ListColours& coloursInForce, UserOptions& options,
                        MessageBoxes& boxes, Sound& sound)
     : m_db(db), m_login(std::move(login)), m_coloursInForce(coloursInForce), m_options(options),
@@ -102,12 +72,8 @@ void UserConfig::load()
     if (findRecord()) {
         Values& v = m_values;
         v.colours = m_coloursInForce;
-        if (m_table->field(u"NFCOLOR"_s).asInteger() != 0) {
-            for (int s = 0; s < 3; ++s) {
-                for (int p = 0; p < 2; ++p)
-                    v.colours.*member(kSamples[s], Part(p)) = m_table->field(fieldName(s, p)).asInteger();
-            }
-        }
+        if (m_table->field(u"NFCOLOR"_s).asInteger() != 0)
+            v.colours = ListColours::read(*m_table);
         // Shown from the record whatever its colours, as start-up reads the
         // sound from it: a save then keeps what the dispatcher has.
         v.useWav = m_table->field(u"USEWAV"_s).asBoolean();
@@ -139,12 +105,12 @@ QString UserConfig::caption() const
 
 qint64 UserConfig::colour(Sample sample, Part part) const
 {
-    return m_values.colours.*member(sample, part);
+    return m_values.colours.at(sample, part);
 }
 
 void UserConfig::setColour(Sample sample, Part part, qint64 colourNumber)
 {
-    m_values.colours.*member(sample, part) = colourNumber;
+    m_values.colours.at(sample, part) = colourNumber;
 }
 
 FileDialogs::OpenRequest UserConfig::wavRequest() const
@@ -171,10 +137,7 @@ void UserConfig::play()
 void UserConfig::writeRecord()
 {
     m_table->field(u"SHORTN"_s).setString(m_login);
-    for (int s = 0; s < 3; ++s) {
-        for (int p = 0; p < 2; ++p)
-            m_table->field(fieldName(s, p)).setInteger(m_values.colours.*member(kSamples[s], Part(p)));
-    }
+    m_values.colours.write(*m_table);
     m_table->field(u"USEWAV"_s).setBoolean(m_values.useWav);
     m_table->field(u"HIDEDEL"_s).setBoolean(m_values.hideDeleted);
     m_table->field(u"WAVFILE"_s).setString(m_values.wavFile);
@@ -183,7 +146,7 @@ void UserConfig::writeRecord()
 
 UserConfig::SaveResult UserConfig::save()
 {
-    for (Sample s : kSamples) {
+    for (Sample s : {Sample::New, Sample::Routed, Sample::Deleted}) {
         if (colour(s, Part::Background) == colour(s, Part::Font)) {
             m_boxes.error(sameColoursText());
             return SaveResult::SameColours;

@@ -28,17 +28,8 @@ class Table;
 class UserConfig
 {
 public:
-    enum class Sample
-    {
-        New,
-        Routed,
-        Deleted
-    };
-    enum class Part
-    {
-        Background,
-        Font
-    };
+    using Sample = ListColours::Sample;
+    using Part = ListColours::Part;
     enum class SaveResult
     {
         Saved,

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 QToolBar* buildRecordFrame(QWidget* dialog, int width, int height, int edgeWidth, int toolBarHeight)
 {
     dialog->setFixedSize(width, height);
-    auto* edge = new VerticalLabel(u"Dorvex"_s, dialog);
+    auto* edge = new VerticalLabel(u"Dorvex"_s, VerticalLabel::Look::RecordEdge, dialog);
     edge->setObjectName(u"DorvexLabel"_s);
     edge->setGeometry(0, 0, edgeWidth, height);
 
@@ -21,9 +21,15 @@ QToolBar* buildRecordFrame(QWidget* dialog, int width, int height, int edgeWidth
     return bar;
 }
 
-void addRecordMoves(
-    const std::function<QAction*(const QString& name, const QString& text, const QString& hint)>& tool,
-    const std::function<void(NavigatorMove)>& moved)
+QAction* addRecordTool(QToolBar* bar, const QString& name, const QString& text, const QString& hint)
+{
+    QAction* a = bar->addAction(text);
+    a->setObjectName(name);
+    a->setToolTip(hint);
+    return a;
+}
+
+void addRecordMoves(QToolBar* bar, const std::function<void(NavigatorMove)>& moved)
 {
     const struct
     {
@@ -36,7 +42,8 @@ void addRecordMoves(
                  {u"NextBtn", u">", u"Next record", NavigatorMove::Next},
                  {u"LastBtn", u">|", u"Last record", NavigatorMove::Last}};
     for (const auto& m : moves) {
-        QAction* a = tool(QString::fromUtf16(m.name), QString::fromUtf16(m.text), QString::fromUtf16(m.hint));
+        QAction* a = addRecordTool(bar, QString::fromUtf16(m.name), QString::fromUtf16(m.text),
+                                   QString::fromUtf16(m.hint));
         QObject::connect(a, &QAction::triggered, a, [moved, move = m.move] { moved(move); });
     }
 }

@@ -53,15 +53,6 @@ TAutoRForm::~TAutoRForm() = default;
 
 // ---- layout ------------------------------------------------------------------------
 
-QAction* TAutoRForm::tool(const QString& name, const QString& text, const QString& hint)
-{
-    QAction* a = m_toolbar->addAction(text);
-    a->setObjectName(name);
-    a->setToolTip(hint);
-    m_actions.insert(name, a);
-    return a;
-}
-
 QGroupBox* TAutoRForm::buildPair(const QString& box, const QString& name, QListWidget*& in, QListWidget*& out)
 {
     auto* group = new QGroupBox(box, this);
@@ -96,16 +87,13 @@ QGroupBox* TAutoRForm::buildPair(const QString& box, const QString& name, QListW
 void TAutoRForm::buildWindow()
 {
     m_toolbar = buildRecordFrame(this, kWidth, kHeight, kEdgeWidth, kToolbarHeight);
-    addRecordMoves([this](const QString& name, const QString& text,
-                          const QString& hint) { return tool(name, text, hint); },
-                   [this](NavigatorMove move) { NavigatorClick(move); });
+    addRecordMoves(m_toolbar, [this](NavigatorMove move) { NavigatorClick(move); });
     m_toolbar->addSeparator();
-    connect(tool(u"FindBtn"_s, u"Find"_s, u"Find"_s), &QAction::triggered, this, &TAutoRForm::FindBtnClick);
-    connect(tool(u"NewBtn"_s, u"New"_s, u"New"_s), &QAction::triggered, this, &TAutoRForm::NewBtnClick);
-    connect(tool(u"DeleteBtn"_s, u"Delete"_s, u"Delete"_s), &QAction::triggered, this,
-            &TAutoRForm::DeleteBtnClick);
-    connect(tool(u"SaveBtn"_s, u"Save"_s, u"Save"_s), &QAction::triggered, this, &TAutoRForm::SaveBtnClick);
-    connect(tool(u"ExitBtn"_s, u"Exit"_s, u"Exit"_s), &QAction::triggered, this, &TAutoRForm::ExitBtnClick);
+    addRecordCommand(m_toolbar, u"FindBtn"_s, u"Find"_s, this, &TAutoRForm::FindBtnClick);
+    addRecordCommand(m_toolbar, u"NewBtn"_s, u"New"_s, this, &TAutoRForm::NewBtnClick);
+    addRecordCommand(m_toolbar, u"DeleteBtn"_s, u"Delete"_s, this, &TAutoRForm::DeleteBtnClick);
+    addRecordCommand(m_toolbar, u"SaveBtn"_s, u"Save"_s, this, &TAutoRForm::SaveBtnClick);
+    addRecordCommand(m_toolbar, u"ExitBtn"_s, u"Exit"_s, this, &TAutoRForm::ExitBtnClick);
 
     const int top = kToolbarHeight + 2;
     const int boxHeight = kHeight - top - 4;
@@ -228,7 +216,7 @@ void TAutoRForm::showState()
 {
     const bool entry = m_editor.newEntry();
     for (const char* name : {"FirstBtn", "PriorBtn", "NextBtn", "LastBtn", "NewBtn", "FindBtn"})
-        m_actions.value(QString::fromLatin1(name))->setEnabled(!entry);
+        m_toolbar->findChild<QAction*>(QString::fromLatin1(name))->setEnabled(!entry);
     showRecord();
     if (entry)
         m_remoteId->setFocus();

@@ -3,7 +3,6 @@
 #include "AutoRouteEditor.h"
 
 #include <QDialog>
-#include <QHash>
 
 class Help;
 class QAction;
@@ -52,14 +51,12 @@ protected:
 private:
     void buildWindow();
     QGroupBox* buildPair(const QString& box, const QString& name, QListWidget*& in, QListWidget*& out);
-    QAction* tool(const QString& name, const QString& text, const QString& hint);
     void showRecord();
     void showState();
     static void fill(QListWidget* list, const QStringList& names, int currentRow);
 
     AutoRouteEditor m_editor;
     Help* m_help;
-    QHash<QString, QAction*> m_actions;
     QToolBar* m_toolbar = nullptr;
     QGroupBox* m_configBox = nullptr;
     QLineEdit* m_remoteId = nullptr;

@@ -120,9 +120,9 @@ void TCfgForm::showLists()
 void TCfgForm::showColours()
 {
     const ConfigEditor::Colours& c = m_editor.colours();
-    paintSample(m_newFax, c.newBack, c.newFont);
-    paintSample(m_routedFax, c.routedBack, c.routedFont);
-    paintSample(m_deletedFax, c.deletedBack, c.deletedFont);
+    paintSample(m_newFax, c.newBack, c.newText);
+    paintSample(m_routedFax, c.dispatchedBack, c.dispatchedText);
+    paintSample(m_deletedFax, c.deletedBack, c.deletedText);
 }
 
 // ---- the list pairs -------------------------------------------------------------
@@ -180,19 +180,8 @@ void TCfgForm::Clear2BtnClick()
 
 void TCfgForm::chooseColour(ConfigEditor::Sample sample, bool font)
 {
-    ConfigEditor::Colours& c = m_editor.colours();
-    qint64* target = nullptr;
-    switch (sample) {
-    case ConfigEditor::Sample::NewFax:
-        target = font ? &c.newFont : &c.newBack;
-        break;
-    case ConfigEditor::Sample::RoutedFax:
-        target = font ? &c.routedFont : &c.routedBack;
-        break;
-    case ConfigEditor::Sample::DeletedFax:
-        target = font ? &c.deletedFont : &c.deletedBack;
-        break;
-    }
+    qint64* target =
+        &m_editor.colours().at(sample, font ? ListColours::Part::Font : ListColours::Part::Background);
     if (const std::optional<QColor> chosen = m_platform.colours.chooseColour(ListColours::toColor(*target))) {
         *target = ListColours::fromColor(*chosen);
         showColours();

@@ -4,7 +4,7 @@
 #include "TCfgForm.h"
 
 #include "NotebookRows.h"
-#include "VerticalBanner.h"
+#include "VerticalLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,7 +163,7 @@ void TCfgForm::buildWindow()
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new VerticalBanner(u"Dorvex"_s, this));
+    row->addWidget(new VerticalLabel(u"Dorvex"_s, VerticalLabel::Look::Banner, this));
     auto* column = new QVBoxLayout;
     column->setContentsMargins(2, 0, 2, 2);
     column->setSpacing(0);
@@ -509,9 +509,9 @@ QWidget* TCfgForm::buildColorsTab()
         grid->addWidget(font, row, 2);
         return label;
     };
-    m_newFax = sample(0, u"NewFax"_s, u"New Fax"_s, ConfigEditor::Sample::NewFax);
-    m_routedFax = sample(1, u"RoutedFax"_s, u"Routed Fax"_s, ConfigEditor::Sample::RoutedFax);
-    m_deletedFax = sample(2, u"DeletedFax"_s, u"Deleted Fax"_s, ConfigEditor::Sample::DeletedFax);
+    m_newFax = sample(0, u"NewFax"_s, u"New Fax"_s, ConfigEditor::Sample::New);
+    m_routedFax = sample(1, u"RoutedFax"_s, u"Routed Fax"_s, ConfigEditor::Sample::Routed);
+    m_deletedFax = sample(2, u"DeletedFax"_s, u"Deleted Fax"_s, ConfigEditor::Sample::Deleted);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(3, 1);
     return p;

@@ -39,24 +39,14 @@ TEEForm::TEEForm(Database& db, MessageBoxes& boxes, Help* help, QWidget* parent)
 
 TEEForm::~TEEForm() = default;
 
-QAction* TEEForm::tool(const QString& name, const QString& text, const QString& hint)
-{
-    QAction* a = m_toolbar->addAction(text);
-    a->setObjectName(name);
-    a->setToolTip(hint);
-    return a;
-}
-
 void TEEForm::buildWindow()
 {
     m_toolbar = buildRecordFrame(this, kWidth, kHeight, kEdgeWidth, kToolbarHeight);
-    addRecordMoves([this](const QString& name, const QString& text,
-                          const QString& hint) { return tool(name, text, hint); },
-                   [this](NavigatorMove move) { NavigatorClick(move); });
+    addRecordMoves(m_toolbar, [this](NavigatorMove move) { NavigatorClick(move); });
     m_toolbar->addSeparator();
-    connect(tool(u"FindBtn"_s, u"Find"_s, u"Find"_s), &QAction::triggered, this, &TEEForm::FindBtnClick);
-    connect(tool(u"SaveBtn"_s, u"Save"_s, u"Save"_s), &QAction::triggered, this, &TEEForm::SaveBtnClick);
-    connect(tool(u"ExitBtn"_s, u"Exit"_s, u"Exit"_s), &QAction::triggered, this, &TEEForm::ExitBtnClick);
+    addRecordCommand(m_toolbar, u"FindBtn"_s, u"Find"_s, this, &TEEForm::FindBtnClick);
+    addRecordCommand(m_toolbar, u"SaveBtn"_s, u"Save"_s, this, &TEEForm::SaveBtnClick);
+    addRecordCommand(m_toolbar, u"ExitBtn"_s, u"Exit"_s, this, &TEEForm::ExitBtnClick);
 
     const int top = kToolbarHeight + 2;
     m_box = new QGroupBox(u"Personnel Check-In/Check-Out"_s, this);

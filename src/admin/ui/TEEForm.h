@@ -44,7 +44,6 @@ protected:
 
 private:
     void buildWindow();
-    QAction* tool(const QString& name, const QString& text, const QString& hint);
     void showRecord();
     void StatusComboChange(const QString& text);
 

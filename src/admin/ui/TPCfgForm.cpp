@@ -1,5 +1,7 @@
 #include "TPCfgForm.h"
 
+#include "VerticalLabel.h"
+
 #include "ColourDialog.h"
 #include "FileDialogs.h"
 #include "Help.h"
@@ -25,39 +27,6 @@
 using namespace Qt::StringLiterals;
 using Sample = UserConfig::Sample;
 using Part = UserConfig::Part;
-
-namespace {
-
-// The notebook page's side title, written bottom to top.
-class VerticalLabel : public QLabel
-{
-public:
-    VerticalLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
-    {
-        QFont f = font();
-        f.setBold(true);
-        f.setPointSize(f.pointSize() + 8);
-        setFont(f);
-    }
-    QSize sizeHint() const override
-    {
-        const QSize s = fontMetrics().size(0, text());
-        return {s.height() + 8, s.width() + 8};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.translate(0, height());
-        p.rotate(-90);
-        p.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text());
-    }
-};
-
-} // namespace
 
 TPCfgForm::TPCfgForm(UserConfig& config, ColourDialog* colours, FileDialogs* files, Help& help,
                      QWidget* parent)
@@ -104,7 +73,7 @@ void TPCfgForm::buildWindow()
     page->setObjectName(u"ConfigurationPage"_s);
     Notebook->addTab(page, u"Configuration"_s);
     auto* pageRow = new QHBoxLayout(page);
-    DorvexLabel = new VerticalLabel(u"Dorvex"_s, page);
+    DorvexLabel = new VerticalLabel(u"Dorvex"_s, VerticalLabel::Look::PageTitle, page);
     DorvexLabel->setObjectName(u"DorvexLabel"_s);
     pageRow->addWidget(DorvexLabel);
     auto* right = new QVBoxLayout;

@@ -1,7 +1,7 @@
 #include "TPasswordDlg.h"
 
 #include "Help.h"
-#include "VerticalBanner.h"
+#include "VerticalLabel.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,7 +27,7 @@ TPasswordDlg::TPasswordDlg(Help* help, QWidget* parent) : QDialog(parent), m_hel
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 12, 12);
-    row->addWidget(new VerticalBanner(u"Dorvex"_s, this));
+    row->addWidget(new VerticalLabel(u"Dorvex"_s, VerticalLabel::Look::Banner, this));
     auto* column = new QVBoxLayout;
     column->setContentsMargins(12, 16, 0, 0);
     auto* label = new QLabel(u"Enter password:"_s, this);

@@ -158,6 +158,8 @@ private:
     GridLayout currentLayout() const;
     // Empty text shows the state of the connection, when it was lost.
     void setStatusText(const QString& text);
+    // The window's side of a long command (ListWork.h).
+    template <class Ui> class ListWork;
     bool tickAndRefresh(); // false: the tick skipped its refresh
     void runPendingWakeUp();
     // The connection to the database: its note in the status pane.

@@ -9,6 +9,7 @@
 #include "FaxGrid.h"
 #include "FaxListModel.h"
 #include "Help.h"
+#include "ListWork.h"
 #include "MessageBoxes.h"
 #include "OpenRoutingSlip.h"
 #include "OpenViewer.h"
@@ -223,20 +224,7 @@ void TFaxForm::viewerFaxInformation(qint64 recno)
 
 void TFaxForm::openFaxInformation(bool fromViewer)
 {
-    // The list window's side of the command: its text pane, the cursor and
-    // a moment for the text to appear.
-    class ListWork : public WorkUi
-    {
-    public:
-        explicit ListWork(TFaxForm& form) : m_form(form) {}
-        void setStatusText(const QString& text) override { m_form.setStatusText(text); }
-        void setBusyCursor(bool busy) override { m_cursor.set(busy); }
-        void processMessages() override { letMessagesRun(); }
-
-    private:
-        TFaxForm& m_form;
-        BusyCursor m_cursor;
-    } work(*this);
+    ListWork<WorkUi> work(*this);
     // Opened from the viewer, the window stands over the viewer, so that the
     // window manager keeps the list behind both.
     QWidget* over =

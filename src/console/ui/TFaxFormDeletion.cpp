@@ -5,10 +5,10 @@
 
 #include "TFaxForm.h"
 
-#include "BusyCursor.h"
 #include "ConsoleIcons.h"
 #include "FaxGrid.h"
 #include "FaxListModel.h"
+#include "ListWork.h"
 #include "MarkDeleted.h"
 #include "MessageBoxes.h"
 #include "Purge.h"
@@ -29,13 +29,10 @@ void TFaxForm::DeleteBtnClick()
     if (m_flags.listBusy || !m_session->list->hasRecord())
         return;
 
-    class ListUi : public MarkListUi
+    class ListUi : public ListWork<MarkListUi>
     {
     public:
-        explicit ListUi(TFaxForm& form) : m_form(form) {}
-        void setStatusText(const QString& text) override { m_form.setStatusText(text); }
-        void setBusyCursor(bool busy) override { m_cursor.set(busy); }
-        void processMessages() override { letMessagesRun(); }
+        using ListWork::ListWork;
         void clearSelection() override
         {
             m_form.m_model->clearSelection();
@@ -47,10 +44,6 @@ void TFaxForm::DeleteBtnClick()
             m_form.m_model->reload();
             m_form.m_grid->viewport()->update();
         }
-
-    private:
-        TFaxForm& m_form;
-        BusyCursor m_cursor;
     } ui(*this);
 
     // The grid keeps the highlighted row among the selected ones; only a
@@ -80,19 +73,12 @@ void TFaxForm::viewerDelete(ViewerSession& viewer)
     if (!faxes || !faxes->hasRecord())
         return;
 
-    class ListUi : public MarkListUi
+    class ListUi : public ListWork<MarkListUi>
     {
     public:
-        explicit ListUi(TFaxForm& form) : m_form(form) {}
-        void setStatusText(const QString& text) override { m_form.setStatusText(text); }
-        void setBusyCursor(bool busy) override { m_cursor.set(busy); }
-        void processMessages() override { letMessagesRun(); }
+        using ListWork::ListWork;
         void clearSelection() override { m_form.m_model->clearSelection(); }
         void checkNewFaxes() override { m_form.checkNewFaxes(false); }
-
-    private:
-        TFaxForm& m_form;
-        BusyCursor m_cursor;
     } ui(*this);
 
     class ViewerUi : public MarkViewerUi
@@ -125,22 +111,15 @@ void TFaxForm::viewerDelete(ViewerSession& viewer)
 
 void TFaxForm::PurgeBtnClick()
 {
-    class ListUi : public PurgeUi
+    class ListUi : public ListWork<PurgeUi>
     {
     public:
-        explicit ListUi(TFaxForm& form) : m_form(form) {}
-        void setStatusText(const QString& text) override { m_form.setStatusText(text); }
-        void setBusyCursor(bool busy) override { m_cursor.set(busy); }
-        void processMessages() override { letMessagesRun(); }
+        using ListWork::ListWork;
         void setPurgeFull(bool full) override
         {
             m_form.m_actions.value(u"PurgeBtn"_s)
                 ->setIcon(ConsoleIcons::themedButton(full ? Button::PurgeFull : Button::PurgeEmpty));
         }
-
-    private:
-        TFaxForm& m_form;
-        BusyCursor m_cursor;
     } ui(*this);
 
     // The purge's own table objects live for this run only, and go with it,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 // The window a platform dialog opens over: the modal window in front (a
@@ -13,3 +14,21 @@ inline QWidget* frontWindow(QWidget* fallback)
         return modal;
     return fallback ? fallback : QApplication::activeWindow();
 }
+
+// The parent widget of a platform dialog (message boxes, file, printer and
+// colour dialogs), all chosen alike: frontWindow() of the widget set. A
+// widget that goes away is forgotten.
+class DialogParent
+{
+public:
+    explicit DialogParent(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+    QWidget* parentWidget() const { return m_parent; }
+
+protected:
+    QWidget* dialogParent() const { return frontWindow(m_parent.data()); }
+
+private:
+    QPointer<QWidget> m_parent;
+};

@@ -2,21 +2,16 @@
 
 #include "ColourDialog.h"
 
-#include <QPointer>
-#include <QWidget>
+#include "FrontWindow.h"
 
-// The colour dialog on QColorDialog, modal over the dialog that is open, else
-// over the parent widget, or the active window while no parent is set. Colours are opaque: the stored
-// colour numbers have no alpha.
-class QtColourDialog : public ColourDialog
+// The colour dialog on QColorDialog, modal over frontWindow(), as the message
+// boxes are. Colours are opaque: the stored colour numbers have no alpha.
+class QtColourDialog : public ColourDialog, public DialogParent
 {
 public:
-    explicit QtColourDialog(QWidget* parent = nullptr) : m_parent(parent) {}
-
-    void setParentWidget(QWidget* parent) { m_parent = parent; }
+    explicit QtColourDialog(QWidget* parent = nullptr) : DialogParent(parent) {}
 
     std::optional<QColor> chooseColour(const QColor& preset) override;
 
 private:
-    QPointer<QWidget> m_parent;
 };

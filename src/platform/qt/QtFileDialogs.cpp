@@ -1,7 +1,5 @@
 #include "QtFileDialogs.h"
 
-#include "FrontWindow.h"
-
 #include "MessageBoxes.h"
 
 #include <QApplication>
@@ -10,12 +8,12 @@
 
 using namespace Qt::StringLiterals;
 
-QtFileDialogs::QtFileDialogs(MessageBoxes& boxes, QWidget* parent) : m_boxes(boxes), m_parent(parent) {}
+QtFileDialogs::QtFileDialogs(MessageBoxes& boxes, QWidget* parent) : DialogParent(parent), m_boxes(boxes) {}
 
 QString QtFileDialogs::saveFileName(const SaveRequest& request)
 {
     // Over the viewer when it asks, never behind it over the list window.
-    QWidget* parent = frontWindow(m_parent.data());
+    QWidget* parent = dialogParent();
     QString start = request.folder;
     if (!request.fileName.isEmpty())
         start = request.folder + u'/' + request.fileName;
@@ -42,7 +40,7 @@ QString QtFileDialogs::saveFileName(const SaveRequest& request)
 
 QString QtFileDialogs::openFileName(const OpenRequest& request)
 {
-    QFileDialog dialog(frontWindow(m_parent.data()), request.title, request.folder, request.filter);
+    QFileDialog dialog(dialogParent(), request.title, request.folder, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.defaultSuffix);

@@ -1,6 +1,5 @@
 #include "QtMessageBoxes.h"
 
-#include "FrontWindow.h"
 #include "Sound.h"
 
 #include <QApplication>
@@ -8,7 +7,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 
-QtMessageBoxes::QtMessageBoxes(Sound& sound, QWidget* parent) : m_sound(sound), m_parent(parent) {}
+QtMessageBoxes::QtMessageBoxes(Sound& sound, QWidget* parent) : DialogParent(parent), m_sound(sound) {}
 
 QMessageBox::Icon QtMessageBoxes::iconFor(Kind kind)
 {
@@ -56,7 +55,7 @@ MessageBoxes::Answer QtMessageBoxes::ask(Kind kind, Buttons buttons, const QStri
     // Over the modal window in front (a viewer, a routing slip), so that the
     // window manager keeps that window and its box in front of the list;
     // over the list window otherwise.
-    QWidget* parent = frontWindow(m_parent.data());
+    QWidget* parent = dialogParent();
     QMessageBox box(iconFor(kind), QApplication::applicationDisplayName(), text, standard, parent);
     box.setTextFormat(Qt::PlainText);
     // A short text ("Save Changes?") makes a box too narrow for its own

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "FrontWindow.h"
 #include "MessageBoxes.h"
 
 #include <QMessageBox>
-#include <QPointer>
-#include <QWidget>
 
 class Sound;
 
@@ -18,15 +17,12 @@ class Sound;
 //   Escape answers Cancel, or No for Yes/No (Ok for a box with Ok alone).
 // - The window title is the application's display name and the text is shown
 //   as plain text, line breaks kept.
-// - The box is modal over the parent widget, or over the active window while
-//   no parent is set.
-class QtMessageBoxes : public MessageBoxes
+// - The box is modal over frontWindow(): the modal window in front, else the
+//   parent widget, or the active window while no parent is set.
+class QtMessageBoxes : public MessageBoxes, public DialogParent
 {
 public:
     explicit QtMessageBoxes(Sound& sound, QWidget* parent = nullptr);
-
-    void setParentWidget(QWidget* parent) { m_parent = parent; }
-    QWidget* parentWidget() const { return m_parent; }
 
     Answer ask(Kind kind, Buttons buttons, const QString& text) override;
 
@@ -37,5 +33,4 @@ public:
 
 private:
     Sound& m_sound;
-    QPointer<QWidget> m_parent;
 };

@@ -1,12 +1,10 @@
 #include "QtPrinters.h"
 
-#include "FrontWindow.h"
-
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 
-QtPrinters::QtPrinters(QWidget* parent) : m_parent(parent)
+QtPrinters::QtPrinters(QWidget* parent) : DialogParent(parent)
 {
     QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull()) {
@@ -40,7 +38,7 @@ bool QtPrinters::runSetup()
     // Made for each setup over the window in front: a viewer that asks is
     // gone afterwards, and would take a dialog kept as its child with it.
     // The printer chosen is kept in m_printer.
-    QPrintDialog dialog(&m_printer, frontWindow(m_parent.data()));
+    QPrintDialog dialog(&m_printer, dialogParent());
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     // Only the printer is chosen here; pages and copies are the print
     // options dialog's.

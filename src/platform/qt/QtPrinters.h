@@ -2,9 +2,9 @@
 
 #include "Printers.h"
 
-#include <QPointer>
+#include "FrontWindow.h"
+
 #include <QPrinter>
-#include <QWidget>
 
 #include <memory>
 
@@ -18,15 +18,13 @@
 //   as the system states it (none when unstated).
 // - Choosing "print to file" in the dialog makes the file the printer: its
 //   name is the file's, its port "FILE:".
-// - One dialog serves every setup command, modal over the parent widget or
-//   the active window.
-class QtPrinters : public Printers
+// - One dialog serves every setup command, modal over frontWindow(), as the
+//   message boxes are.
+class QtPrinters : public Printers, public DialogParent
 {
 public:
     explicit QtPrinters(QWidget* parent = nullptr);
     ~QtPrinters() override;
-
-    void setParentWidget(QWidget* parent) { m_parent = parent; }
 
     std::optional<Printer> current() override;
     bool runSetup() override;
@@ -36,5 +34,4 @@ public:
 private:
     QPrinter m_printer;
     bool m_known = false;
-    QPointer<QWidget> m_parent;
 };

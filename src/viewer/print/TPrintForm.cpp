@@ -1,5 +1,7 @@
 #include "TPrintForm.h"
 
+#include "VerticalLabel.h"
+
 #include "ConsoleIcons.h"
 #include "Help.h"
 #include "MessageBoxes.h"
@@ -27,35 +29,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QSize kClientSize(270, 272);
-
-// The dialog's left edge: the program's name running upwards on a dark band.
-class VerticalLabel : public QWidget
-{
-public:
-    VerticalLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) { setFixedWidth(26); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QLinearGradient band(0, 0, 0, height());
-        band.setColorAt(0, QColor(0, 0, 128));
-        band.setColorAt(1, QColor(0, 0, 40));
-        p.fillRect(rect(), band);
-        QFont f = font();
-        f.setBold(true);
-        f.setItalic(true);
-        f.setPointSize(16);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.translate(0, height());
-        p.rotate(-90);
-        p.drawText(QRect(8, 0, height() - 16, width()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
-    }
-
-private:
-    QString m_text;
-};
 
 QSlider* makeSlider(const QString& name, const QString& hint, int value, QWidget* parent)
 {
@@ -121,7 +94,7 @@ void TPrintForm::buildWindow()
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 6, 6);
     outer->setSpacing(6);
-    auto* band = new VerticalLabel(u"Dorvex"_s, this);
+    auto* band = new VerticalLabel(u"Dorvex"_s, VerticalLabel::Look::GradientBand, this);
     band->setObjectName(u"DorvexLabel"_s);
     outer->addWidget(band);
 

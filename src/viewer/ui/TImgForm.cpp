@@ -1,5 +1,7 @@
 #include "TImgForm.h"
 
+#include "VerticalLabel.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,36 +18,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QSize kClientSize{348, 170};
-
-// The name running up the dialog's left edge.
-class VerticalLabel : public QWidget
-{
-public:
-    VerticalLabel(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
-    {
-        QFont f = font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.6);
-        setFont(f);
-        setFixedWidth(fontMetrics().height() + 6);
-        setAccessibleName(m_text);
-    }
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), palette().color(QPalette::Dark));
-        p.setPen(palette().color(QPalette::Light));
-        p.translate(0, height());
-        p.rotate(-90);
-        p.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-};
 
 QCheckBox* box(const QString& name, const QString& text, bool checked, QWidget* parent)
 {
@@ -67,7 +39,7 @@ TImgForm::TImgForm(const ImageOperations& preset, QWidget* parent) : QDialog(par
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* side = new VerticalLabel(u"Dorvex"_s, this);
+    auto* side = new VerticalLabel(u"Dorvex"_s, VerticalLabel::Look::DialogEdge, this);
     side->setObjectName(u"SideLabel"_s);
     outer->addWidget(side);
 

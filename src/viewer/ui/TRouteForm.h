@@ -101,6 +101,9 @@ private:
     void showStatusLine();
     void showAnnotationState();
     void helpForFocus();
+    // Takes the list window's work for a command (none: the command is
+    // disabled) and enables the command and its shortcut menu item to match.
+    void handOver(std::function<void()>& held, std::function<void()> work, const QString& command);
 
     ViewerSession m_session;
     MessageBoxes& m_boxes;

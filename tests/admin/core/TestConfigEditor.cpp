@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(e->text(u"FAXPATH"_s), u"/faxes/"_s);
         const ConfigEditor::Colours c = e->colours();
         QCOMPARE(c.newBack, 111);
-        QCOMPARE(c.deletedFont, 666);
+        QCOMPARE(c.deletedText, 666);
     }
 
     void upperCaseFields_data()
@@ -302,7 +302,7 @@ private Q_SLOTS:
         addConfiguration({{u"NFCOLOR"_s, nfcolor}});
         auto e = loaded();
         QCOMPARE(e->colours().newBack, shownBack);
-        QCOMPARE(e->colours().newFont, shownFont);
+        QCOMPARE(e->colours().newText, shownFont);
         if (nfcolor == 0)
             QCOMPARE(e->colours(), ConfigEditor::Colours());
         FakeMessageBoxes boxes;
@@ -325,10 +325,7 @@ private Q_SLOTS:
         {
             QSqlDatabase raw = m_t->rawConnection(u"holder"_s);
             QSqlQuery q(raw);
-            QVERIFY(TestDb::usePostgres()
-                        ? q.exec(u"BEGIN"_s) &&
-                              q.exec(u"SELECT 1 FROM \"FAXCF\" WHERE \"RECNO_\" = 1 FOR UPDATE"_s)
-                        : q.exec(u"BEGIN IMMEDIATE"_s));
+            QVERIFY(TestDb::holdRecordLock(q, u"FAXCF"_s, 1));
             QVERIFY(q.exec(u"SELECT 1"_s));
             QVERIFY(e->save(boxes));
             q.exec(u"ROLLBACK"_s);

@@ -1,6 +1,7 @@
 #include "ConfigurationGate.h"
 #include "DbError.h"
 #include "FakePlatform.h"
+#include "FakePrompt.h"
 #include "MasterPassword.h"
 
 #include <QTest>
@@ -8,18 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class FakePrompt : public PasswordPrompt
-{
-public:
-    std::optional<QString> answer;
-    int asked = 0;
-    std::optional<QString> askPassword() override
-    {
-        ++asked;
-        return answer;
-    }
-};
 
 // The window's side, recorded in order.
 class FakeHost : public ConfigurationHost

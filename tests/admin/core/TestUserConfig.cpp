@@ -466,12 +466,7 @@ private Q_SLOTS:
 
         QSqlDatabase raw = m_t->rawConnection(u"raw1"_s);
         QSqlQuery hold(raw);
-        if (TestDb::usePostgres()) {
-            QVERIFY(hold.exec(u"BEGIN"_s));
-            QVERIFY(hold.exec(u"SELECT 1 FROM \"FAXEE\" WHERE \"RECNO_\" = 1 FOR UPDATE"_s));
-        } else {
-            QVERIFY(hold.exec(u"BEGIN IMMEDIATE"_s));
-        }
+        QVERIFY(TestDb::holdRecordLock(hold, u"FAXEE"_s, 1));
         QCOMPARE(save ? config->save() : config->exit(), SaveResult::Failed);
         QCOMPARE(m_boxes.calls.size(), 1);
         QCOMPARE(m_boxes.calls.first().kind, MessageBoxes::Kind::Error);

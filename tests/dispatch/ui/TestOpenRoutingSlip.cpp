@@ -17,16 +17,12 @@ using namespace Qt::StringLiterals;
 // The slip as the viewer's Dispatch command opens it, once per engine: the
 // viewer on fax 200 (between faxes 100 and 300), groups SALES = ANN, BOB and
 // NIGHT = DAVE.
-class TestOpenRoutingSlip : public QObject
+class TestOpenRoutingSlip : public SiteTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDb> m_t;
-    std::unique_ptr<LifeCycleData> m_data;
     std::unique_ptr<Table> m_pages;
-    FakeMessageBoxes m_boxes;
-    FakeSound m_sound;
     SystemSettings m_settings;
     QTemporaryDir m_dir;
     int m_listRefreshes = 0;
@@ -91,14 +87,8 @@ private Q_SLOTS:
     void init()
     {
         DORVEX_REQUIRE_ENGINE();
-        m_t = std::make_unique<TestDb>();
-        m_t->create();
-        m_data = std::make_unique<LifeCycleData>(m_t->db());
-        m_pages = std::make_unique<Table>(m_t->db(), u"FAXIMG"_s, u"FaxImage"_s);
-        m_pages->open();
-        m_pages->selectTag(u"FAXNAME"_s);
-        m_boxes = FakeMessageBoxes();
-        m_sound = FakeSound();
+        setUpSite();
+        m_pages = openPages();
         m_listRefreshes = 0;
         m_slipShown = false;
         ViewerSession::setAfterDispatch(false);
@@ -114,8 +104,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_pages.reset();
-        m_data.reset();
-        m_t.reset();
+        tearDownSite();
     }
 
     void dispatchOrExit_data()

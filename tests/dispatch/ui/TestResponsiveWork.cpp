@@ -92,31 +92,21 @@ public:
 // Long work keeps the windows painted, once per engine: a dispatch to a
 // group of 1,000 members and a marking of 1,000 selected faxes let the event
 // loop run while they work, under the hourglass, with their progress texts.
-class TestResponsiveWork : public QObject
+class TestResponsiveWork : public SiteTest
 {
     Q_OBJECT
 
 private:
     static constexpr int Many = 1000;
-    std::unique_ptr<TestDb> m_t;
-    std::unique_ptr<LifeCycleData> m_data;
-    FakeMessageBoxes m_boxes;
-    FakeSound m_sound;
 
 private Q_SLOTS:
     void init()
     {
         DORVEX_REQUIRE_ENGINE();
-        m_t = std::make_unique<TestDb>();
-        m_t->create();
-        m_data = std::make_unique<LifeCycleData>(m_t->db());
+        setUpSite();
         m_boxes = FakeMessageBoxes();
     }
-    void cleanup()
-    {
-        m_data.reset();
-        m_t.reset();
-    }
+    void cleanup() { tearDownSite(); }
 
     void dispatchToAThousandPaintsTheSlip()
     {

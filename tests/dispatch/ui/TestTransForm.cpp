@@ -1,5 +1,6 @@
 #include "ControlsFit.h"
 #include "FakePlatform.h"
+#include "FormControls.h"
 #include "LifeCycleFixture.h"
 #include "TTransForm.h"
 
@@ -26,16 +27,12 @@ using namespace Qt::StringLiterals;
 //   users ANN, BOBBY, CAROL, DAVE, EVE (DAVE excluded);
 //   groups NIGHT = DAVE, SALES = ANN, BOB; SUPPORT = CAROL; HIDDEN excluded.
 //   CAROL is out of the office.
-class TestTransForm : public QObject
+class TestTransForm : public SiteTest
 {
     Q_OBJECT
 
 private:
     static constexpr qint64 FaxId = 100;
-    std::unique_ptr<TestDb> m_t;
-    std::unique_ptr<LifeCycleData> m_data;
-    FakeMessageBoxes m_boxes;
-    FakeSound m_sound;
     SystemSettings m_settings;
     QTemporaryDir m_dir;
     int m_listRefreshes = 0;
@@ -55,20 +52,6 @@ private:
             qFatal("the fax is missing");
         return f;
     }
-    template <typename T> static T* child(QWidget* form, const QString& name)
-    {
-        T* w = form->findChild<T*>(name);
-        if (!w)
-            qFatal("no %s", qPrintable(name));
-        return w;
-    }
-    static QStringList entries(QListWidget* list)
-    {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
-    }
     static QStringList highlighted(QListWidget* list)
     {
         QStringList out;
@@ -84,23 +67,14 @@ private Q_SLOTS:
     {
         DORVEX_REQUIRE_ENGINE();
         QFile::remove(layoutPath());
-        m_t = std::make_unique<TestDb>();
-        m_t->create();
-        m_data = std::make_unique<LifeCycleData>(m_t->db());
-        m_boxes = FakeMessageBoxes();
-        m_sound = FakeSound();
+        setUpSite();
         m_listRefreshes = 0;
         m_refreshHook = nullptr;
         m_settings = SystemSettings();
         m_settings.dispatcherClimat = false;
         m_settings.dispatcherSender = false;
         m_settings.dispatcherType = true;
-        for (const auto& [login, name] : {std::pair{"ANN", "Ann Archer"},
-                                          {"BOBBY", "Bobby Blue"},
-                                          {"CAROL", "Carol Cole"},
-                                          {"DAVE", "Dave Dunn"},
-                                          {"EVE", "Eve East"}})
-            m_data->addUser(QString::fromLatin1(login), QString::fromLatin1(name));
+        m_data->addUsers({u"ANN"_s, u"BOBBY"_s, u"CAROL"_s, u"DAVE"_s, u"EVE"_s});
         m_data->addGroup(u"SALES"_s, {u"ANN"_s, u"BOB"_s});
         m_data->addGroup(u"SUPPORT"_s, {u"CAROL"_s});
         m_data->addGroup(u"NIGHT"_s, {u"DAVE"_s});
@@ -109,11 +83,7 @@ private Q_SLOTS:
         m_data->setConfig({u"HIDDEN"_s}, {u"DAVE"_s}, {u"Order"_s, u"Contract"_s});
         m_data->addFax(FaxId, u"A"_s, 2);
     }
-    void cleanup()
-    {
-        m_data.reset();
-        m_t.reset();
-    }
+    void cleanup() { tearDownSite(); }
 
     void controls()
     {
