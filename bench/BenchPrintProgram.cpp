@@ -5,8 +5,7 @@
 //   bench_print_program [--faxes 1000000] [--pages 20] [--runs 3]
 #include "AdminTool.h"
 #include "BenchData.h"
-#include "FaxTiff.h"
-#include "SampleFaxPage.h"
+#include "BenchFaxPages.h"
 #include "SchemaCreator.h"
 
 #include <QCommandLineParser>
@@ -91,21 +90,7 @@ Run median(const QString& dataPath, const QString& faxName, const QString& pdf, 
 
 QString storeFax(const QString& dataPath, int pages)
 {
-    SampleFaxPage::SampleFax fax;
-    fax.senderCompany = u"Harbour Freight Ltd"_s;
-    fax.senderFaxNumber = u"+44 20 7946 0018"_s;
-    fax.senderAddress = u"12 Quay Street\nLondon"_s;
-    fax.recipient = u"Dispatch"_s;
-    fax.subject = u"Delivery schedule"_s;
-    fax.paragraphs = {u"Please find the revised delivery schedule for the coming weeks below."_s};
-    fax.sentAt = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
-    QList<AdminTool::PageImage> images;
-    for (int n = 1; n <= pages; ++n) {
-        QString error;
-        const QImage page = SampleFaxPage::render(fax, n, pages, true);
-        images.append(
-            {FaxTiff::writeG4Page(page, SampleFaxPage::kXDpi, SampleFaxPage::kFineYDpi, &error), u"TIF"_s});
-    }
+    const QList<AdminTool::PageImage> images = benchFaxPages(pages, true);
     AdminTool tool(dataPath, QString());
     tool.open();
     return AdminTool::faxNameFor(tool.ingest(u"+44 20 7946 0018"_s, images));

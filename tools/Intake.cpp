@@ -273,22 +273,27 @@ void Intake::start()
     scanSoon();
 }
 
-// What a restart would find again is refused; a database server that is
-// not reached may be back at the next start.
 void Intake::openDatabase()
 {
-    Database& db = m_tool.db();
+    openServiceDatabase(m_tool);
+}
+
+// What a restart would find again is refused; a database server that is
+// not reached may be back at the next start.
+void openServiceDatabase(AdminTool& tool, const QString& consequence)
+{
+    Database& db = tool.db();
     const QString dataPath = db.dataPath();
     const QString init = u"make it with: dorvexdb init %1"_s;
     if (!db.isPostgres() && !QFileInfo(dataPath).isDir())
         throw IntakeRefused(u"The data directory %1 does not exist."_s.arg(dataPath));
     try {
-        m_tool.open();
+        tool.open();
     } catch (const DbError& e) {
         if (!db.isPostgres() && !QFileInfo(db.databaseFile()).isFile())
             throw IntakeRefused(u"There is no fax database in %1 (no %2); %3."_s.arg(
                 dataPath, Database::databaseFileName(), init.arg(dataPath)));
-        if (db.isPostgres() && m_tool.serverHasDatabase() == false) {
+        if (db.isPostgres() && tool.serverHasDatabase() == false) {
             const QString name = db.serverDatabaseName();
             throw IntakeRefused(u"The server %1 has no database %2; %3."_s.arg(
                 db.engine().serverLabel(), name, init.arg(name + u" --server ADDRESS"_s)));
@@ -296,8 +301,8 @@ void Intake::openDatabase()
         throw;
     }
     if (db.isReadOnly())
-        throw IntakeRefused(u"The fax database %1 is read-only for this user: no fax could be stored."_s.arg(
-            db.databaseFile()));
+        throw IntakeRefused(u"The fax database %1 is read-only for this user: %2."_s.arg(
+            db.databaseFile(), consequence));
     if (!db.tableExists(u"FAXMN"_s))
         throw IntakeRefused(u"The database %1 holds no fax tables; make them with dorvexdb init."_s.arg(
             db.isPostgres() ? db.serverDatabaseName() : db.databaseFile()));

@@ -35,6 +35,13 @@ public:
     using DbError::DbError;
 };
 
+// Opens a service's database, refusing (IntakeRefused) what a restart
+// would find again: no data directory, no database in it or on the
+// server, one it may only read, one without the fax tables. Throws
+// DbError for the rest (a database server that is not reached).
+// consequence says what a read-only database keeps from the service.
+void openServiceDatabase(AdminTool& tool, const QString& consequence = QStringLiteral("no fax could be stored"));
+
 class Intake : public QObject
 {
     Q_OBJECT

@@ -5,8 +5,8 @@
 #include <QTextStream>
 #include <QtGlobal>
 
-// A service's log: one entry a line on its stream, its name ("dorvexdb
-// intake: ") before the text. Under systemd's journal each line starts with its syslog
+// A service's log: one entry a line on its stream, the service's name
+// ("dorvexdb intake: ", "dorvexdb jobs: ") before the text. Under systemd's journal each line starts with its syslog
 // priority ("<3>" for an error, "<4>" a warning, "<6>" information), which
 // the journal takes off and keeps as the entry's priority.
 class IntakeLog
@@ -21,8 +21,8 @@ public:
         Critical
     };
 
-    explicit IntakeLog(QTextStream& out, bool journald = underJournald(),
-                       QString name = QStringLiteral("dorvexdb intake"));
+    explicit IntakeLog(QTextStream& out, bool journald = underJournald());
+    IntakeLog(QTextStream& out, QString service, bool journald = underJournald());
 
     // Whether standard error goes to the journal: systemd says so in
     // JOURNAL_STREAM.
@@ -37,8 +37,8 @@ public:
 
 private:
     QTextStream& m_out;
+    QString m_service = QStringLiteral("dorvexdb intake");
     bool m_journald;
-    QString m_name;
     QMutex m_mutex; // Qt's messages may come from any thread
 };
 

@@ -155,7 +155,7 @@ int run(const QStringList& rawArgs)
     for (const auto* o : {&server, &listen, &certificate, &key, &idle, &proxy, &header, &secure, &pam})
         parser.addOption(*o);
 
-    IntakeLog log(err(), IntakeLog::underJournald(), u"dorvexdb web"_s);
+    IntakeLog log(err(), u"dorvexdb web"_s);
     const QtMessagesToLog qtMessages(log);
     const auto usage = [&](const QString& why) {
         log.line(IntakeLog::Level::Error,

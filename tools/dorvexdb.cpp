@@ -4,6 +4,7 @@
 #include "AutoRoute.h"
 #include "ImportCommand.h"
 #include "Intake.h"
+#include "JobsCommand.h"
 #include "SampleDatabase.h"
 #include "WebCommand.h"
 #include "Scrambler.h"
@@ -42,6 +43,10 @@ Commands:
                                       until SIGTERM or SIGINT; while
                                       AUTOROUTE is on, dispatch each by
                                       its sender's rule as LOGIN
+  jobs DATA_PATH [--once] [--credentials FILE] [--ca-file FILE]
+                                      send every e-mail job of FAXPR, each
+                                      fax as a PDF, through the SMTP server
+                                      of the configuration
   user DATA_PATH add LOGIN FULL_NAME | remove LOGIN
   group DATA_PATH add GROUP | remove GROUP
   member DATA_PATH add GROUP LOGIN | remove GROUP LOGIN
@@ -323,6 +328,8 @@ int run(const QString& command, const QStringList& rawArgs)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "jobs") == 0)
+        return JobsCommand::main(argc, argv);
     // Only the sample and the web inbox draw (pages and annotations, into
     // images): they need fonts but no display. Every other command runs
     // without a GUI.

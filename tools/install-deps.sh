@@ -12,7 +12,10 @@ packages=(
     xvfb xauth x11-utils x11-xserver-utils xdotool trayer openbox imagemagick poppler-utils
     desktop-file-utils man-db dpkg-dev
     file lintian systemd
-    qt6-httpserver-dev libpam0g-dev openssl chromium chromium-driver
+    qt6-httpserver-dev libpam0g-dev chromium chromium-driver
+    # The e-mail jobs: SMTP and MIME (libcurl), header words and uuencode
+    # (GMime); their tests' mail server (aiosmtpd) and certificate (openssl).
+    libcurl4-openssl-dev libgmime-3.0-dev python3-aiosmtpd openssl
 )
 
 missing=()

@@ -161,7 +161,8 @@ QList<TableDef> buildTables()
               {chr("STATUS", 1), num("FAXID", 10), chr("FAXNAME", 20), chr("SHORTN", 25), chr("LONGN", 25),
                num("PAGES", 4), chr("DEVICE", 60), chr("DRIVER", 60), chr("PTOPRINT", 60), chr("PQUEUE", 60),
                date("DATEIN"), chr("TIMEIN", 15)},
-              {}});
+              // The job processor finds the jobs still to send by their state.
+              {fieldTag("STATUS")}});
 
     // The fax intake's journal: one record for each spool file it stored,
     // written in the fax's own transaction, so that a file found again after
@@ -172,6 +173,21 @@ QList<TableDef> buildTables()
               {chr("FILEKEY", 64), chr("FILENAME", 200), num("FAXID", 10), date("INDATE"), chr("INTIME", 15)},
               {fieldTag("FILEKEY")},
               {{u"UX_FAXIN_FILEKEY"_s, {u"FILEKEY"_s}}}});
+
+    // The e-mail job processor's journal: one record for each FAXPR job it
+    // has claimed, by the job's record number (JOBNO, unique). It keeps the
+    // job's Message-ID from the first claim on, so that a job sent again
+    // after a crash carries the same one; who holds the claim and since
+    // when (seconds since 1970, UTC); the attempts made, the time of the
+    // next one after a temporary failure, the first attempt's time; and
+    // the outcome: when it was sent or failed, and the server's last answer
+    // or the reason it failed.
+    t.append({u"FAXMJ"_s,
+              {num("JOBNO", 10), chr("MSGID", 120), chr("OWNER", 120), num("CLAIMED", 12), num("ATTEMPTS", 6),
+               num("FIRSTTRY", 12), num("NEXTTRY", 12), date("DONEDATE"), chr("DONETIME", 15),
+               chr("REASON", 250)},
+              {fieldTag("JOBNO", true)},
+              {{u"UX_FAXMJ_JOBNO"_s, {u"JOBNO"_s}}}});
     return t;
 }
 

@@ -48,6 +48,7 @@ depends_names("${fields}" names)
 foreach(package libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql
                 libqt6multimedia6 libqt6printsupport6 libqt6svg6 libtiff6 libc6 libstdc++6
                 libqt6httpserver6 libqt6network6 libpam0g libpam-runtime
+                libcurl4 libgmime-3.0-0
                 qt6-image-formats-plugins
                 "systemd | systemd-standalone-sysusers | systemd-sysusers"
                 "systemd | systemd-standalone-tmpfiles | systemd-tmpfiles")

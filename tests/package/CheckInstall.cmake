@@ -74,4 +74,22 @@ check("the intake unit does not start /usr/bin/dorvexdb intake" at GREATER -1)
 file(READ ${prefix}/lib/systemd/system/dorvexdb-web@.service unit)
 string(FIND "${unit}" "ExecStart=/usr/bin/dorvexdb web" at)
 check("the web unit does not start /usr/bin/dorvexdb web" at GREATER -1)
+file(READ ${prefix}/lib/systemd/system/dorvexdb-jobs@.service unit)
+string(FIND "${unit}" "ExecStart=/usr/bin/dorvexdb jobs" at)
+check("the e-mail jobs' unit does not start /usr/bin/dorvexdb jobs" at GREATER -1)
+# Each service's unit confines it: systemd's own rating of its exposure
+# stays below 4.0 ("OK" is below 5).
+find_program(SYSTEMD_ANALYZE systemd-analyze)
+if(SYSTEMD_ANALYZE)
+    foreach(u dorvexdb-intake@.service dorvexdb-jobs@.service dorvexdb-web@.service)
+        execute_process(COMMAND ${SYSTEMD_ANALYZE} security --offline=yes --threshold=39
+                                ${prefix}/lib/systemd/system/${u}
+                        RESULT_VARIABLE rc OUTPUT_VARIABLE rating ERROR_VARIABLE rating)
+        string(REGEX MATCH "Overall exposure level[^\n]*" line "${rating}")
+        check("${u} is rated above 3.9: ${line}" rc EQUAL 0)
+        message(STATUS "${u}: ${line}")
+    endforeach()
+else()
+    message(STATUS "systemd-analyze not installed: the units' confinement is not rated")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})

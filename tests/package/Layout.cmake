@@ -13,11 +13,13 @@ set(expected_files
     share/man/man1/dxprt32.1.gz
     lib/systemd/system/dorvexdb-intake@.service
     lib/systemd/system/dorvexdb-web@.service
+    lib/systemd/system/dorvexdb-jobs@.service
     lib/pam.d/dorvex-web
     lib/sysusers.d/dorvex.conf
     lib/tmpfiles.d/dorvex.conf
     share/doc/dorvex/examples/intake.conf.example
     share/doc/dorvex/examples/web.conf.example
+    share/doc/dorvex/examples/jobs.conf.example
     share/doc/dorvex/changelog.Debian.gz
     share/doc/dorvex/copyright
     share/lintian/overrides/dorvex)
