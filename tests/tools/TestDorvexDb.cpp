@@ -2,6 +2,7 @@
 #include "AdminTool.h"
 #include "FaxTiff.h"
 #include "MasterPassword.h"
+#include "ProgramRun.h"
 #include "Table.h"
 #include "TestDb.h"
 
@@ -34,12 +35,7 @@ class TestDorvexDb : public QObject
     Q_OBJECT
 
 private:
-    struct Result
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = ProgramRun;
 
     std::unique_ptr<TestDb> m_t;
 
@@ -52,15 +48,7 @@ private:
     // exit code -1, so a tool that hangs fails the test instead of blocking it.
     static Result runTool(const QStringList& args, int timeoutMs = 300000)
     {
-        QProcess p;
-        p.start(QStringLiteral(DORVEXDB_BINARY), args);
-        Result r;
-        if (!p.waitForFinished(timeoutMs))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return ProgramRun::of(QStringLiteral(DORVEXDB_BINARY), args, timeoutMs);
     }
 
     // "dorvexdb COMMAND <this database> args..."

@@ -3,6 +3,7 @@
 #include "AdminTool.h"
 #include "DbfSite.h"
 #include "DbfWriter.h"
+#include "ProgramRun.h"
 #include "TestDb.h"
 
 #include <QDir>
@@ -17,27 +18,14 @@ class TestImportCommand : public QObject
 {
     Q_OBJECT
 
-    struct Result
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = ProgramRun;
 
     std::unique_ptr<TestDb> m_t;
     std::unique_ptr<QTemporaryDir> m_site;
 
     static Result runTool(const QStringList& args)
     {
-        QProcess p;
-        p.start(QStringLiteral(DORVEXDB_BINARY), args);
-        Result r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return ProgramRun::of(QStringLiteral(DORVEXDB_BINARY), args);
     }
     Result importSite(const QStringList& more = {})
     {

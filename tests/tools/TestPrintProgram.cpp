@@ -1,6 +1,7 @@
 #include "AdminTool.h"
 #include "AnnotationText.h"
 #include "FaxTiff.h"
+#include "ProgramRun.h"
 #include "Table.h"
 #include "TestDb.h"
 
@@ -27,12 +28,7 @@ class TestPrintProgram : public QObject
     Q_OBJECT
 
 private:
-    struct Result
-    {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Result = ProgramRun;
 
     std::unique_ptr<TestDb> m_t;
     QTemporaryDir m_out;
@@ -40,15 +36,7 @@ private:
 
     static Result runPrint(const QStringList& args)
     {
-        QProcess p;
-        p.start(QStringLiteral(DXPRT32_BINARY), args);
-        Result r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return ProgramRun::of(QStringLiteral(DXPRT32_BINARY), args);
     }
 
     // A received fax page: Group 4, 100 dpi, letter proportions, a black bar
